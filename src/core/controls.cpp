@@ -1,0 +1,114 @@
+// Event rules of the form's controls.
+#include "controls.h"
+
+#include <stdexcept>
+
+namespace qv {
+
+void TEdit::SetText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    TextChanged.Emit();
+    if (OnChange) OnChange();
+}
+
+void TComboBox::UserPick(int i) {
+    if (i < 0 || i >= static_cast<int>(items_.size())) throw std::out_of_range("no such item");
+    text_ = items_[static_cast<size_t>(i)];
+    index_ = i;
+    StateChanged.Emit();
+    if (OnChange) OnChange();
+}
+
+void TComboBox::UserEdit(const std::string& text) {
+    text_ = text;
+    index_ = -1;
+    StateChanged.Emit();
+    if (OnChange) OnChange();
+}
+
+void TComboBox::SetText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    index_ = -1;
+    StateChanged.Emit();
+}
+
+TStringGrid::TStringGrid(std::string name, int colCount, int rowCount)
+    : name_(std::move(name)), cols_(colCount), rowCount_(rowCount) {
+    rows_.resize(static_cast<size_t>(rowCount), std::vector<std::string>(static_cast<size_t>(colCount)));
+}
+
+void TStringGrid::SetRowCount(int rows) {
+    if (rows < 1) rows = 1;
+    if (rows == rowCount_) return;
+    if (static_cast<size_t>(rows) > rows_.size())
+        rows_.resize(static_cast<size_t>(rows), std::vector<std::string>(static_cast<size_t>(cols_)));
+    int old = rowCount_;
+    rowCount_ = rows;
+    RowCountChanged.Emit(old, rows);
+}
+
+const std::string& TStringGrid::Cell(int col, int row) const {
+    static const std::string empty;
+    if (col < 0 || col >= cols_ || row < 0 || static_cast<size_t>(row) >= rows_.size()) return empty;
+    return rows_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+}
+
+void TStringGrid::SetCell(int col, int row, const std::string& text) {
+    if (col < 0 || col >= cols_ || row < 0) throw std::out_of_range("no such cell");
+    if (static_cast<size_t>(row) >= rows_.size())
+        rows_.resize(static_cast<size_t>(row) + 1, std::vector<std::string>(static_cast<size_t>(cols_)));
+    std::string& cell = rows_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+    if (cell == text) return;
+    cell = text;
+    CellChanged.Emit(col, row);
+}
+
+void TStringGrid::SetEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    StateChanged.Emit();
+}
+
+void TStringGrid::SetEditing(bool on) {
+    if (editing_ == on) return;
+    editing_ = on;
+    StateChanged.Emit();
+}
+
+void TStringGrid::SetShowHint(bool on) {
+    if (showHint_ == on) return;
+    showHint_ = on;
+    StateChanged.Emit();
+}
+
+TRadioGroup::TRadioGroup(std::string name, std::vector<std::string> items)
+    : name_(std::move(name)), items_(std::move(items)) {}
+
+void TRadioGroup::SetItemIndex(int i) {
+    if (i == index_) return;
+    index_ = i;
+    IndexChanged.Emit();
+}
+
+void TRadioGroup::UserChoose(int i) {
+    if (i == index_ || i < 0 || i >= static_cast<int>(items_.size())) return;
+    index_ = i;
+    IndexChanged.Emit();
+    if (OnClick) OnClick();
+}
+
+void TCaption::SetText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    TextChanged.Emit();
+}
+
+void TPageControl::SetActivePage(int page) {
+    if (page == page_) return;
+    page_ = page;
+    PageChanged.Emit();
+}
+
+}  // namespace qv

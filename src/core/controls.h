@@ -1,0 +1,161 @@
+// The form's controls as plain objects: texts, choices, tables, selectors, captions, pages,
+// with the change events that the window's handlers hang on.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// Listeners that a front end attaches to mirror a control; behaviour never hangs here.
+template <class... Args>
+class ViewSignal {
+public:
+    void Connect(std::function<void(Args...)> f) { slots_.push_back(std::move(f)); }
+    void Emit(Args... args) const {
+        for (const auto& f : slots_) f(args...);
+    }
+
+private:
+    std::vector<std::function<void(Args...)>> slots_;
+};
+
+// One-line text field. Its change handler runs whenever the text really changes,
+// whether the user typed it or the program set it.
+class TEdit {
+public:
+    explicit TEdit(std::string name = {}) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+    const std::string& Text() const { return text_; }
+    void SetText(const std::string& text);
+    // Puts the start text in place without any event, as building the form does.
+    void InitText(const std::string& text) { text_ = text; }
+
+    std::string Hint;
+    std::function<void()> OnChange;
+    ViewSignal<> TextChanged;
+
+private:
+    std::string name_;
+    std::string text_;
+};
+
+// Editable drop-down list with fixed items. The selected index is the truth;
+// -1 means no item is selected.
+class TComboBox {
+public:
+    explicit TComboBox(std::string name = {}) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+    const std::string& Text() const { return text_; }
+    int ItemIndex() const { return index_; }
+    const std::vector<std::string>& Items() const { return items_; }
+
+    void InitItems(std::vector<std::string> items) { items_ = std::move(items); }
+    void InitText(const std::string& text) { text_ = text; }
+
+    // The user picks item i from the list: the text becomes the item, then the change event.
+    void UserPick(int i);
+    // The user types while the list is closed: no item selected, then the change event.
+    void UserEdit(const std::string& text);
+    // The program sets the text: a different text leaves no item selected; no event.
+    void SetText(const std::string& text);
+
+    std::string Hint;
+    std::function<void()> OnChange;
+    ViewSignal<> StateChanged;
+
+private:
+    std::string name_;
+    std::string text_;
+    std::vector<std::string> items_;
+    int index_ = -1;
+};
+
+// Grid of text cells with a fixed header row and a fixed first column. Cells of rows
+// that a smaller row count hides keep their text and show again when it grows.
+class TStringGrid {
+public:
+    TStringGrid(std::string name, int colCount, int rowCount);
+    const std::string& Name() const { return name_; }
+    int ColCount() const { return cols_; }
+    int RowCount() const { return rowCount_; }
+    void SetRowCount(int rows);
+
+    const std::string& Cell(int col, int row) const;
+    void SetCell(int col, int row, const std::string& text);
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    bool Editing() const { return editing_; }
+    void SetEditing(bool on);
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool on);
+    // The hint that shows now: the hint text while hint display is on.
+    std::string VisibleHint() const { return showHint_ ? Hint : std::string(); }
+
+    std::string Hint;
+    ViewSignal<int, int> RowCountChanged;  // old, new
+    ViewSignal<int, int> CellChanged;      // col, row
+    ViewSignal<> StateChanged;
+
+private:
+    std::string name_;
+    int cols_;
+    int rowCount_;
+    std::vector<std::vector<std::string>> rows_;  // grows only
+    bool enabled_ = true;
+    bool editing_ = false;
+    bool showHint_ = false;
+};
+
+// Eight exclusive buttons. The click handler runs only for a user choice of
+// another item; the program moving the selection starts nothing.
+class TRadioGroup {
+public:
+    explicit TRadioGroup(std::string name, std::vector<std::string> items);
+    const std::string& Name() const { return name_; }
+    const std::vector<std::string>& Items() const { return items_; }
+    int ItemIndex() const { return index_; }
+    void SetItemIndex(int i);
+    void UserChoose(int i);
+
+    std::string Caption = "Phase Selection";
+    std::function<void()> OnClick;
+    ViewSignal<> IndexChanged;
+
+private:
+    std::string name_;
+    std::vector<std::string> items_;
+    int index_ = 0;
+};
+
+// A caption that the program rewrites (group boxes and the phase heading).
+class TCaption {
+public:
+    TCaption(std::string name, std::string text) : name_(std::move(name)), text_(std::move(text)) {}
+    const std::string& Name() const { return name_; }
+    const std::string& Text() const { return text_; }
+    void SetText(const std::string& text);
+    ViewSignal<> TextChanged;
+
+private:
+    std::string name_;
+    std::string text_;
+};
+
+// The notebook's visible page, by index.
+class TPageControl {
+public:
+    int ActivePage() const { return page_; }
+    void SetActivePage(int page);
+    // The user switches pages: only the notebook itself changes.
+    void UserSelect(int page) { SetActivePage(page); }
+    ViewSignal<> PageChanged;
+
+private:
+    int page_ = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,191 @@
+// TForm1: construction, control lookup, the point-table counts, Pref1's default and Clear Forms.
+#include "form1.h"
+
+#include <stdexcept>
+
+#include "catalogue.h"
+#include "numtext.h"
+
+namespace qv {
+
+namespace {
+
+std::vector<std::string> PhaseItems() {
+    std::vector<std::string> items;
+    for (int i = 1; i <= kMaxPhases; ++i) items.push_back("Phase " + std::to_string(i));
+    return items;
+}
+
+int ControlNumber(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    int n = 0;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || n > 1000) return 0;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+// Sizes a point table from its count field: one operation for both point tables.
+void ApplyPointCount(const TEdit& count, TStringGrid& grid) {
+    const int c = ReadInt(ReadThroughBuffer(count.Text(), 5));
+    if (c >= 2) {
+        grid.SetEnabled(true);
+        grid.SetShowHint(false);
+        grid.SetRowCount(c + 1);
+        for (int r = 1; r <= c; ++r) grid.SetCell(0, r, FormatInt(r));
+    } else {
+        grid.SetRowCount(2);
+        grid.SetCell(0, 1, "1");
+        grid.SetEnabled(c != 0);
+        grid.SetShowHint(c == 0);
+    }
+}
+
+}  // namespace
+
+std::string ErrorBoxText(const std::string& message) {
+    std::string text = message;
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
+        text.push_back('.');
+    return Latin1ToUtf8(text);
+}
+
+std::string Latin1ToUtf8(const std::string& latin1) {
+    std::string out;
+    out.reserve(latin1.size());
+    for (unsigned char c : latin1) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+TForm1::TForm1(IHost& host)
+    : Edit3(edits_[3]),
+      Edit4(edits_[4]),
+      Edit5(edits_[5]),
+      Edit37(edits_[37]),
+      Edit38(edits_[38]),
+      Edit74(edits_[74]),
+      ComboBox3(combos_[3]),
+      ComboBox4(combos_[4]),
+      RadioGroup1("RadioGroup1", PhaseItems()),
+      RadioGroup2("RadioGroup2", PhaseItems()),
+      host_(host) {
+    for (int i = 1; i <= kEdits; ++i) edits_[static_cast<size_t>(i)] = TEdit("Edit" + std::to_string(i));
+    for (int i = 1; i <= kComboBoxes; ++i)
+        combos_[static_cast<size_t>(i)] = TComboBox("ComboBox" + std::to_string(i));
+    // The form description: default texts and list items. Its active page is the last
+    // one; the start-up steps below show the first.
+    for (const FieldInfo& f : Fields()) {
+        if (f.kind == FieldKind::Edit) {
+            FindEdit(f.name)->InitText(f.defaultText);
+        } else {
+            TComboBox* c = FindComboBox(f.name);
+            c->InitItems(f.items);
+            c->InitText(f.defaultText);
+        }
+    }
+    PageControl1.SetActivePage(kPageRemaining);
+    SaveDialog1.Filter = "fullprof file (*.pcr)|*.pcr";
+    SaveDialog1.DefaultExt = "pcr";
+    SaveDialog1.OverwritePrompt = true;
+
+    // Hints, table headers and the first row number of the atom table.
+    for (const FieldInfo& f : Fields()) {
+        if (f.kind == FieldKind::Edit)
+            FindEdit(f.name)->Hint = f.hint;
+        else
+            FindComboBox(f.name)->Hint = f.hint;
+    }
+    for (const GridInfo& g : Grids()) {
+        TStringGrid* grid = FindGrid(g.name);
+        for (size_t c = 0; c < g.headers.size(); ++c) grid->SetCell(static_cast<int>(c), 0, g.headers[c]);
+        grid->Hint = g.hint;
+    }
+    StringGrid3.SetCell(0, 1, "1");
+    StringGrid1.SetShowHint(true);
+    StringGrid2.SetShowHint(true);
+    StringGrid1.SetEnabled(false);
+    StringGrid2.SetEnabled(false);
+    FCurrentPhase = 1;
+    InitPhases();
+    PageControl1.SetActivePage(kPageGeneral);
+    WireHandlers();
+}
+
+void TForm1::WireHandlers() {
+    Edit4.OnChange = [this] { Edit4Change(); };
+    Edit5.OnChange = [this] { Edit5Change(); };
+    Edit38.OnChange = [this] { Edit38Change(); };
+    ComboBox4.OnChange = [this] { ComboBox4Change(); };
+    RadioGroup1.OnClick = [this] { RadioGroup1Click(); };
+    RadioGroup2.OnClick = [this] { RadioGroup2Click(); };
+}
+
+TEdit& TForm1::Edit(int n) {
+    if (n < 1 || n > kEdits) throw std::out_of_range("no such text field");
+    return edits_[static_cast<size_t>(n)];
+}
+
+TComboBox& TForm1::ComboBox(int n) {
+    if (n < 1 || n > kComboBoxes) throw std::out_of_range("no such choice field");
+    return combos_[static_cast<size_t>(n)];
+}
+
+TEdit* TForm1::FindEdit(const std::string& name) {
+    int n = ControlNumber(name, "Edit");
+    return n >= 1 && n <= kEdits ? &edits_[static_cast<size_t>(n)] : nullptr;
+}
+
+TComboBox* TForm1::FindComboBox(const std::string& name) {
+    int n = ControlNumber(name, "ComboBox");
+    return n >= 1 && n <= kComboBoxes ? &combos_[static_cast<size_t>(n)] : nullptr;
+}
+
+TStringGrid* TForm1::FindGrid(const std::string& name) {
+    for (TStringGrid* g : {&StringGrid1, &StringGrid2, &StringGrid3})
+        if (g->Name() == name) return g;
+    return nullptr;
+}
+
+TRadioGroup* TForm1::FindSelector(const std::string& name) {
+    for (TRadioGroup* g : {&RadioGroup1, &RadioGroup2})
+        if (g->Name() == name) return g;
+    return nullptr;
+}
+
+TCaption* TForm1::FindCaption(const std::string& name) {
+    for (TCaption* c : {&GroupBox6, &GroupBox7, &Label115})
+        if (c->Name() == name) return c;
+    return nullptr;
+}
+
+void TForm1::Edit4Change() { ApplyPointCount(Edit4, StringGrid2); }
+
+void TForm1::Edit5Change() { ApplyPointCount(Edit5, StringGrid1); }
+
+void TForm1::ComboBox4Change() { Edit74.SetText(ComboBox4.ItemIndex() == 0 ? "0.00000" : "1.00000"); }
+
+int TForm1::PhaseCount() const { return ComboBox3.ItemIndex() < 0 ? 1 : ComboBox3.ItemIndex() + 1; }
+
+void TForm1::Button4Click() {
+    for (const FieldInfo& f : Fields()) {
+        if (f.kind == FieldKind::Edit)
+            FindEdit(f.name)->SetText(f.resetText);
+        else
+            FindComboBox(f.name)->SetText(f.resetText);
+    }
+    FCurrentPhase = 1;
+    InitPhases();
+    // The fields now hold phase 1, so the selectors and captions must name it too.
+    ShowPhase(1);
+    PageControl1.SetActivePage(kPageGeneral);
+}
+
+}  // namespace qv

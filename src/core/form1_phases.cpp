@@ -1,0 +1,128 @@
+// TForm1: the atom table count, storing and loading a phase, and phase selection.
+#include <algorithm>
+
+#include "form1.h"
+#include "numtext.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kAtomColumns = 7;
+const char* const kBlank = " ";
+
+}  // namespace
+
+void TForm1::Edit38Change() {
+    int n = ReadInt(ReadThroughBuffer(Edit38.Text(), 5));
+    if (n != 0)
+        StringGrid3.SetEditing(true);
+    else
+        n = 1;
+    if (n > kMaxAtoms) {
+        host_.Warning("Maximum number of atoms per phase is 100 !!!", "Warning");
+        Edit38.SetText("100");
+        n = kMaxAtoms;
+    }
+    StringGrid3.SetRowCount(std::max(n + 1, 1));
+    for (int r = 1; r <= n; ++r) {
+        StringGrid3.SetCell(0, r, FormatInt(r));
+        StringGrid3.SetCell(6, r, "0.00000");
+        StringGrid3.SetCell(7, r, "1.00000");
+    }
+}
+
+void TForm1::InitPhases() {
+    for (int p = 1; p <= kMaxPhases; ++p) ResetPhaseDefaults(FPhases[p]);
+    for (int c = 1; c <= kAtomColumns; ++c) StringGrid3.SetCell(c, 1, kBlank);
+}
+
+void TForm1::SavePhase() {
+    // Everything is read and checked before anything is stored or blanked, so a value
+    // that cannot be read leaves the record and the table as they were.
+    TPhaseData record = FPhases[FCurrentPhase];
+    for (const PhaseFieldMap& m : PhaseFields()) {
+        std::string_view text = ReadThroughBuffer(FindEdit(m.edit)->Text(), m.buffer);
+        switch (m.kind) {
+        case PhaseValueKind::Text: record.*m.text = std::string(text); break;
+        case PhaseValueKind::Int: record.*m.integer = ReadInt(text); break;
+        case PhaseValueKind::Real: record.*m.real = NarrowToSingle(ReadReal(text)); break;
+        }
+    }
+    const int rows = std::min(record.Nat, kMaxAtoms);
+    for (int r = 1; r <= rows; ++r) {
+        const std::string& label = StringGrid3.Cell(1, r);
+        if (label.empty()) continue;
+        TAtomData& atom = record.Atoms[static_cast<size_t>(r - 1)];
+        atom.Label = label;
+        atom.Typ = StringGrid3.Cell(2, r);
+        for (size_t i = 0; i < AtomReals().size(); ++i)
+            atom.*AtomReals()[i] = NarrowToSingle(ReadStrictReal(StringGrid3.Cell(3 + static_cast<int>(i), r)));
+    }
+    FPhases[FCurrentPhase] = std::move(record);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= kAtomColumns; ++c) StringGrid3.SetCell(c, r, kBlank);
+}
+
+void TForm1::LoadPhase(int n) {
+    const TPhaseData& record = FPhases[n];
+    for (const PhaseFieldMap& m : PhaseFields()) {
+        std::string text;
+        switch (m.kind) {
+        case PhaseValueKind::Text: text = record.*m.text; break;
+        case PhaseValueKind::Int: text = Format(m.loadFormat, {record.*m.integer}); break;
+        case PhaseValueKind::Real: text = Format(m.loadFormat, {static_cast<double>(record.*m.real)}); break;
+        }
+        // Edit38's handler resizes the atom table here, before the atoms are loaded.
+        FindEdit(m.edit)->SetText(text);
+    }
+    const int rows = std::min(record.Nat, kMaxAtoms);
+    for (int r = 1; r <= rows; ++r) {
+        const TAtomData& atom = record.Atoms[static_cast<size_t>(r - 1)];
+        if (atom.Label.empty()) continue;
+        StringGrid3.SetCell(1, r, atom.Label);
+        StringGrid3.SetCell(2, r, atom.Typ);
+        for (size_t i = 0; i < AtomReals().size(); ++i)
+            StringGrid3.SetCell(3 + static_cast<int>(i), r,
+                                FormatFixed(static_cast<double>(atom.*AtomReals()[i]), 5));
+    }
+}
+
+void TForm1::SetPhaseCaptions(int n) {
+    const std::string number = FormatInt(n);
+    GroupBox6.SetText("Phase " + number);
+    GroupBox7.SetText("Crystallographic parameters for Phase " + number);
+    Label115.SetText("Phase " + number);
+}
+
+void TForm1::ShowPhase(int n) {
+    RadioGroup1.SetItemIndex(n - 1);
+    RadioGroup2.SetItemIndex(n - 1);
+    SetPhaseCaptions(n);
+}
+
+void TForm1::SelectPhase(int n) {
+    if (n >= 2 && n > PhaseCount()) {
+        SelectPhase(1);
+        host_.Warning("This number of phases is not allowed!", "Warning!!!");
+        return;
+    }
+    ShowPhase(n);
+    if (FCurrentPhase == n) return;
+    try {
+        SavePhase();
+    } catch (...) {
+        // The fields still hold the phase being left: name that one, so that the user
+        // edits it under its own number and a later click on n tries again.
+        ShowPhase(FCurrentPhase);
+        throw;
+    }
+    LoadPhase(n);
+    FCurrentPhase = n;
+}
+
+void TForm1::RadioGroup1Click() { SelectPhase(RadioGroup1.ItemIndex() + 1); }
+
+void TForm1::RadioGroup2Click() { SelectPhase(RadioGroup2.ItemIndex() + 1); }
+
+}  // namespace qv

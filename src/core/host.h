@@ -1,0 +1,40 @@
+// What the window asks of its host: dialogs and message boxes, answered by the front end
+// or by a test. Every text crossing this interface is UTF-8; the window converts its
+// Latin-1 field texts on the way out.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// A file dialog as the window keeps it: the name it offers and, after it ran, the one chosen.
+// File names are paths in the file system's own encoding (UTF-8).
+struct TFileDialog {
+    std::string FileName;
+    std::string Filter;        // "description|pattern", empty for all files
+    std::string DefaultExt;    // "pcr" or empty
+    bool OverwritePrompt = false;
+};
+
+class IHost {
+public:
+    virtual ~IHost() = default;
+    // A modal file-open dialog; false when cancelled. On true, dialog.FileName holds the choice.
+    virtual bool RunOpenDialog(TFileDialog& dialog) = 0;
+    // A modal file-save dialog; false when cancelled.
+    virtual bool RunSaveDialog(TFileDialog& dialog) = 0;
+    // Warning box: warning icon, one OK button, no owner window.
+    virtual void Warning(const std::string& text, const std::string& title) = 0;
+    // Message box for what a command could not do (a file that would not open...).
+    virtual void Information(const std::string& text, const std::string& title) = 0;
+    // The application's standard error box, with the text already completed.
+    virtual void ErrorBox(const std::string& text) = 0;
+};
+
+// The text of the standard error box for a Latin-1 error message, in UTF-8: a full stop
+// is added when the message is not empty and its last character sorts after the full stop.
+std::string ErrorBoxText(const std::string& message);
+
+std::string Latin1ToUtf8(const std::string& latin1);
+
+}  // namespace qv

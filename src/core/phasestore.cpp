@@ -1,0 +1,102 @@
+// The record layout table and the phase defaults.
+#include "phasestore.h"
+
+#include <stdexcept>
+
+namespace qv {
+
+namespace {
+
+PhaseFieldMap Text(const char* edit, size_t buffer, std::string TPhaseData::*m) {
+    return {edit, PhaseValueKind::Text, buffer, "%s", m, nullptr, nullptr};
+}
+PhaseFieldMap Int(const char* edit, int32_t TPhaseData::*m) {
+    return {edit, PhaseValueKind::Int, 10, "%d", nullptr, m, nullptr};
+}
+PhaseFieldMap Real(const char* edit, const char* fmt, float TPhaseData::*m) {
+    return {edit, PhaseValueKind::Real, 10, fmt, nullptr, nullptr, m};
+}
+
+}  // namespace
+
+const std::vector<PhaseFieldMap>& PhaseFields() {
+    using P = TPhaseData;
+    static const std::vector<PhaseFieldMap> map = {
+        Text("Edit37", 80, &P::Name),
+        Int("Edit38", &P::Nat),
+        Int("Edit39", &P::Dis),
+        Int("Edit40", &P::Ang),
+        Real("Edit41", "%1.1f", &P::Pr1),
+        Real("Edit42", "%1.1f", &P::Pr2),
+        Real("Edit43", "%1.1f", &P::Pr3),
+        Int("Edit44", &P::Jbt),
+        Int("Edit45", &P::Irf),
+        Int("Edit46", &P::Isy),
+        Int("Edit47", &P::Str),
+        Int("Edit48", &P::Furth),
+        Real("Edit49", "%1.1f", &P::ATZ),
+        Int("Edit50", &P::Nvk),
+        Int("Edit51", &P::Npr),
+        Text("Edit52", 20, &P::SpaceGroup),
+        Real("Edit53", "%.6f", &P::CellA),
+        Real("Edit54", "%.6f", &P::CellB),
+        Real("Edit55", "%.6f", &P::CellC),
+        Real("Edit56", "%.6f", &P::Alpha),
+        Real("Edit57", "%.6f", &P::Beta),
+        Real("Edit58", "%.6f", &P::Gamma),
+        Real("Edit59", "%.5f", &P::Scale),
+        Real("Edit60", "%.6f", &P::Shape1),
+        Real("Edit61", "%.6f", &P::Bov),
+        Real("Edit62", "%.6f", &P::Str1),
+        Real("Edit63", "%.6f", &P::Str2),
+        Real("Edit64", "%.6f", &P::Str3),
+        Int("Edit65", &P::StrainModel),
+        Real("Edit66", "%.6f", &P::U),
+        Real("Edit67", "%.6f", &P::V),
+        Real("Edit68", "%.6f", &P::W),
+        Real("Edit69", "%.6f", &P::X),
+        Real("Edit70", "%.6f", &P::Y),
+        Real("Edit71", "%.6f", &P::GausSiz),
+        Real("Edit72", "%.6f", &P::LorSiz),
+        Int("Edit73", &P::SizeModel),
+        Real("Edit74", "%.6f", &P::Pref1),
+        Real("Edit75", "%.6f", &P::Pref2),
+        Real("Edit76", "%.6f", &P::Asy1),
+        Real("Edit77", "%.6f", &P::Asy2),
+        Real("Edit78", "%.6f", &P::Asy3),
+        Real("Edit79", "%.6f", &P::Asy4),
+    };
+    return map;
+}
+
+const std::array<float TAtomData::*, 5>& AtomReals() {
+    static const std::array<float TAtomData::*, 5> reals = {&TAtomData::X, &TAtomData::Y, &TAtomData::Z,
+                                                            &TAtomData::Biso, &TAtomData::Occ};
+    return reals;
+}
+
+void ResetPhaseDefaults(TPhaseData& p) {
+    auto atoms = std::move(p.Atoms);
+    p = TPhaseData{};
+    p.Atoms = std::move(atoms);
+    p.Pr3 = 1.0f;
+    p.Npr = 5;
+    p.CellA = p.CellB = p.CellC = 1.0f;
+    p.Alpha = p.Beta = p.Gamma = 90.0f;
+    p.Scale = 0.00001f;
+    p.Shape1 = 0.5f;
+    p.W = 0.015f;
+    p.Pref1 = 1.0f;
+}
+
+TPhaseData& TPhaseStore::operator[](int phase) {
+    if (phase < 1 || phase > kMaxPhases) throw std::out_of_range("phase number out of range");
+    return records_[static_cast<size_t>(phase - 1)];
+}
+
+const TPhaseData& TPhaseStore::operator[](int phase) const {
+    if (phase < 1 || phase > kMaxPhases) throw std::out_of_range("phase number out of range");
+    return records_[static_cast<size_t>(phase - 1)];
+}
+
+}  // namespace qv

@@ -1,0 +1,28 @@
+// Reading a point list (background points or excluded regions) from a text file.
+#pragma once
+
+#include <istream>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+constexpr size_t kMaxPoints = 100;
+
+struct PointList {
+    std::vector<std::pair<float, float>> points;
+    // True when the file held point lines beyond the first kMaxPoints; reading stopped there.
+    bool truncated = false;
+};
+
+// The two values of one line (its line feed may be included), or false when the line is
+// no point line: a comment with "!" in its first column, or an empty line. Values are
+// narrowed to single precision; a value beyond its range throws EOverflow.
+bool ParsePointLine(std::string_view line, std::pair<float, float>& point);
+
+// Reads the point lines of a text-mode stream. Each line is read whole, however long,
+// without holding more of it than the two values need.
+PointList ReadPointList(std::istream& in);
+
+}  // namespace qv

@@ -1,0 +1,98 @@
+// Event rules of the control model.
+#include <gtest/gtest.h>
+
+#include "controls.h"
+
+using namespace qv;
+
+namespace {
+
+TEST(TextField, HandlerRunsOnlyOnRealChange) {
+    TEdit e("Edit1");
+    int runs = 0;
+    e.OnChange = [&] { ++runs; };
+    e.SetText("a");
+    e.SetText("a");
+    e.SetText("b");
+    EXPECT_EQ(runs, 2);
+    e.InitText("c");
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(e.Text(), "c");
+}
+
+TEST(TextField, HandlerSeesTheNewText) {
+    TEdit e;
+    std::string seen;
+    e.OnChange = [&] { seen = e.Text(); };
+    e.SetText("12");
+    EXPECT_EQ(seen, "12");
+}
+
+TEST(ChoiceField, PickEditAndSystemSet) {
+    TComboBox c("ComboBox4");
+    c.InitItems({"1 function 1", "2 March-Dollase"});
+    c.InitText("2 March-Dollase");
+    int runs = 0;
+    c.OnChange = [&] { ++runs; };
+    EXPECT_EQ(c.ItemIndex(), -1);
+
+    c.UserPick(0);
+    EXPECT_EQ(c.Text(), "1 function 1");
+    EXPECT_EQ(c.ItemIndex(), 0);
+    EXPECT_EQ(runs, 1);
+
+    c.SetText("1 function 1");  // same text: nothing changes, selection kept
+    EXPECT_EQ(c.ItemIndex(), 0);
+    c.SetText("x");  // a different text deselects, without an event
+    EXPECT_EQ(c.ItemIndex(), -1);
+    EXPECT_EQ(runs, 1);
+
+    c.UserPick(1);
+    c.UserEdit("2 March-Dollase");  // typed text equal to an item is still no pick
+    EXPECT_EQ(c.ItemIndex(), -1);
+    EXPECT_EQ(runs, 3);
+}
+
+TEST(Table, KeepsHiddenRows) {
+    TStringGrid g("StringGrid2", 3, 2);
+    g.SetRowCount(6);
+    g.SetCell(1, 5, "five");
+    g.SetRowCount(2);
+    EXPECT_EQ(g.RowCount(), 2);
+    EXPECT_EQ(g.Cell(1, 5), "five");
+    g.SetRowCount(6);
+    EXPECT_EQ(g.Cell(1, 5), "five");
+    EXPECT_EQ(g.Cell(2, 5), "");
+    EXPECT_EQ(g.Cell(1, 1000), "");
+}
+
+TEST(Table, RowCountNeverBelowHeader) {
+    TStringGrid g("StringGrid3", 8, 2);
+    g.SetRowCount(-4);
+    EXPECT_EQ(g.RowCount(), 1);
+}
+
+TEST(Table, HintShowsOnlyWhileDisplayIsOn) {
+    TStringGrid g("StringGrid1", 3, 2);
+    g.Hint = "h";
+    EXPECT_EQ(g.VisibleHint(), "");
+    g.SetShowHint(true);
+    EXPECT_EQ(g.VisibleHint(), "h");
+}
+
+TEST(PhaseSelector, ClickOnlyForAnotherItemChosenByTheUser) {
+    TRadioGroup r("RadioGroup1", {"Phase 1", "Phase 2", "Phase 3"});
+    int clicks = 0, views = 0;
+    r.OnClick = [&] { ++clicks; };
+    r.IndexChanged.Connect([&] { ++views; });
+    r.UserChoose(0);
+    EXPECT_EQ(clicks, 0);
+    r.UserChoose(2);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(r.ItemIndex(), 2);
+    r.SetItemIndex(1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(views, 2);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The fixed and exponent formats against the C library's correctly rounded printf,
+// on a million values for every decimals/width pair the PCR layout uses; and the same
+// outputs with the process in a German locale, where printf itself would write ",".
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "numtext.h"
+
+using namespace qv;
+
+namespace {
+
+// Every real conversion of the PCR file, the phase store and the import.
+const std::vector<std::string> kFormats = {"%1.4f", "%3.3f", "%2.2f", "%1.6f", "%1.2f", "%3.4f", "%0.3f",
+                                           "%1.5f", "%1.1f", "%.3f",  "%.4f",  "%.5f",  "%.6f",  "%3.6f",
+                                           "%1.5E"};
+
+std::vector<double> Sample(size_t n) {
+    std::mt19937_64 rng(20261222);
+    std::vector<double> v;
+    v.reserve(n);
+    std::uniform_int_distribution<int> scale(0, 9);
+    while (v.size() < n) {
+        switch (v.size() % 4) {
+        case 0: {  // any finite double
+            uint64_t bits = rng();
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            if (std::isfinite(d)) v.push_back(d);
+            break;
+        }
+        case 1: {  // any finite float, as the store and the writer hold them
+            uint32_t bits = static_cast<uint32_t>(rng());
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            if (std::isfinite(f)) v.push_back(f);
+            break;
+        }
+        case 2: {  // short decimals: the values scientists type, and ties
+            int64_t m = static_cast<int64_t>(rng() % 20000001) - 10000000;
+            v.push_back(static_cast<double>(m) / std::pow(10.0, scale(rng)));
+            break;
+        }
+        default: {  // exact binary fractions, which hit the halfway cases
+            int64_t m = static_cast<int64_t>(rng() % 2000001) - 1000000;
+            v.push_back(std::ldexp(static_cast<double>(m), -static_cast<int>(rng() % 24)));
+            break;
+        }
+        }
+    }
+    return v;
+}
+
+std::string CReference(const std::string& fmt, double v) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, fmt.c_str(), v);
+    return buf;
+}
+
+TEST(FormatOracle, MatchesCorrectlyRoundedPrintfOnAMillionValues) {
+    std::setlocale(LC_ALL, "C");
+    const auto values = Sample(1000000);
+    size_t mismatches = 0;
+    for (const auto& fmt : kFormats) {
+        for (double v : values) {
+            // Beyond 1e60 fixed output is hundreds of digits; a sample of them suffices.
+            if (fmt.back() == 'f' && std::fabs(v) > 1e60 && (std::hash<double>{}(v) & 63) != 0) continue;
+            std::string ours = Format(fmt, {v});
+            std::string ref = CReference(fmt, v);
+            if (ours != ref && ++mismatches <= 10)
+                ADD_FAILURE() << fmt << " of " << std::hexfloat << v << ": " << ours << " vs " << ref;
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+TEST(FormatOracle, SameOutputUnderGermanLocale) {
+    const auto values = Sample(20000);
+    std::setlocale(LC_ALL, "C");
+    std::vector<std::string> before;
+    for (const auto& fmt : kFormats)
+        for (double v : values) before.push_back(Format(fmt, {v}));
+    const char* de = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    if (!de) {
+        std::setlocale(LC_ALL, "C");
+        if (std::getenv("QV_REQUIRE_DE_LOCALE")) FAIL() << "de_DE.UTF-8 is not installed";
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    }
+    std::locale::global(std::locale("de_DE.UTF-8"));
+    char check[32];
+    std::snprintf(check, sizeof check, "%.1f", 0.5);
+    EXPECT_STREQ(check, "0,5") << "the locale should make printf write a comma";
+    size_t i = 0;
+    for (const auto& fmt : kFormats)
+        for (double v : values) EXPECT_EQ(Format(fmt, {v}), before[i++]);
+    EXPECT_EQ(ReadReal("1.5"), 1.5);
+    EXPECT_EQ(ReadReal("1,5"), 1.0);
+    EXPECT_EQ(ReadStrictReal("2.25"), 2.25);
+    std::locale::global(std::locale::classic());
+    std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// Point-list import into the background-point and excluded-region tables.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "fakehost.h"
+#include "numtext.h"
+#include "pointlist.h"
+#include "tempdir.h"
+
+using namespace qv;
+using qv::test::FormFixture;
+using qv::test::TempDir;
+
+namespace {
+
+using Point = std::pair<float, float>;
+
+struct LineCase {
+    std::string line;
+    bool isPoint;
+    Point point;
+};
+
+class PointLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(PointLine, FirstValueFromStartSecondAfterLastBlank) {
+    Point p{-1, -1};
+    EXPECT_EQ(ParsePointLine(GetParam().line, p), GetParam().isPoint) << GetParam().line;
+    if (GetParam().isPoint) {
+        EXPECT_EQ(p, GetParam().point) << GetParam().line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PointLine,
+    testing::Values(LineCase{"! comment\n", false, {}}, LineCase{"10.5 200\n", true, {10.5f, 200.0f}},
+                    LineCase{"20.25   150.5\n", true, {20.25f, 150.5f}}, LineCase{"10 20 30\n", true, {10, 30}},
+                    LineCase{"10 20 \n", true, {10, 0}}, LineCase{" 15\n", true, {15, 15}},
+                    LineCase{"10,5 200\n", true, {10, 200}}, LineCase{"1e2 3E1\n", true, {100, 30}},
+                    LineCase{" !x 5\n", true, {0, 5}}, LineCase{"10\t20\n", true, {10, 20}},
+                    LineCase{"10\t20\t30\n", true, {10, 30}}, LineCase{"42\n", true, {42, 0}},
+                    LineCase{"\n", false, {}}, LineCase{"", false, {}},
+                    LineCase{"1234567.8 1\n", true, {1234567.8f, 1}},
+                    LineCase{std::string(290, '1').insert(0, "5 ") + " 7\n", true, {5, 7}}));
+
+PointList Read(const std::string& bytes) {
+    std::istringstream in(bytes);
+    return ReadPointList(in);
+}
+
+TEST(PointListReader, CrLfAndCommentsAndLongLines) {
+    auto a = Read("! comment\n10.5 200\n20.25   150.5\n");
+    auto b = Read("! comment\r\n10.5 200\r\n20.25   150.5\r\n");
+    EXPECT_EQ(a.points, b.points);
+    EXPECT_EQ(a.points, (std::vector<Point>{{10.5f, 200}, {20.25f, 150.5f}}));
+    // A line of 300 characters is one point, its second value after its last blank.
+    auto c = Read("1" + std::string(296, ' ') + "5.5\n");
+    EXPECT_EQ(c.points, (std::vector<Point>{{1, 5.5f}}));
+}
+
+TEST(PointListReader, StopsAfterAHundredPoints) {
+    std::string bytes;
+    for (int i = 0; i < 150; ++i) bytes += std::to_string(i) + " 1\n";
+    auto list = Read(bytes + "1e39 1e39\n");  // never reached, so never fails
+    EXPECT_EQ(list.points.size(), 100u);
+    EXPECT_TRUE(list.truncated);
+    EXPECT_EQ(list.points.back().first, 99.0f);
+    auto exact = Read(bytes.substr(0, bytes.find("100 1\n")) + "! more\n\n");
+    EXPECT_EQ(exact.points.size(), 100u);
+    EXPECT_FALSE(exact.truncated);
+}
+
+TEST(PointListReader, OverflowRaises) { EXPECT_THROW(Read("1 2\n1e39 5\n"), EOverflow); }
+
+TEST(PointListReader, BinaryBytesNeverFault) {
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>((i * 7919) & 0xff));
+    EXPECT_NO_THROW(Read(bytes.substr(0, bytes.find('\x1a'))));
+}
+
+class Import : public FormFixture, public testing::Test {
+protected:
+    TempDir dir;
+    void ImportBackground(const std::string& bytes) {
+        host.openAnswers.push_back(dir.Write("points.txt", bytes));
+        form.Button2Click();
+    }
+};
+
+TEST_F(Import, FillsTableAndCount) {
+    ImportBackground("! comment\n10.5 200\n20.25   150.5\n");
+    EXPECT_EQ(form.Edit4.Text(), "2");
+    EXPECT_TRUE(form.StringGrid2.Enabled());
+    EXPECT_EQ(form.StringGrid2.Cell(1, 1), "10.5000");
+    EXPECT_EQ(form.StringGrid2.Cell(2, 1), "200.0000");
+    EXPECT_EQ(form.StringGrid2.Cell(1, 2), "20.2500");
+    EXPECT_EQ(form.StringGrid2.Cell(2, 2), "150.5000");
+    EXPECT_TRUE(host.infos.empty());
+}
+
+TEST_F(Import, ExcludedRegionsGoToTheirOwnTable) {
+    host.openAnswers.push_back(dir.Write("ex.txt", "5 10\n"));
+    form.Button1Click();
+    EXPECT_EQ(form.Edit5.Text(), "1");
+    EXPECT_EQ(form.StringGrid1.Cell(2, 1), "10.0000");
+    EXPECT_EQ(form.StringGrid1.VisibleHint(), "");
+    EXPECT_EQ(form.Edit4.Text(), "0");
+}
+
+TEST_F(Import, SinglePrecisionValuesShow) {
+    ImportBackground("1234567.8 1\n");
+    EXPECT_EQ(form.StringGrid2.Cell(1, 1), "1234567.7500");
+}
+
+TEST_F(Import, TabSeparatedFile) {
+    ImportBackground("10\t200\n20\t150\n");
+    EXPECT_EQ(form.StringGrid2.Cell(2, 2), "150.0000");
+}
+
+TEST_F(Import, HundredAndFiftyPointsKeepTheFirstHundredAndSaySo) {
+    std::string bytes;
+    for (int i = 1; i <= 150; ++i) bytes += std::to_string(i) + " 2\n";
+    ImportBackground(bytes);
+    EXPECT_EQ(form.Edit4.Text(), "100");
+    EXPECT_EQ(form.StringGrid2.RowCount(), 101);
+    EXPECT_EQ(form.StringGrid2.Cell(1, 100), "100.0000");
+    ASSERT_EQ(host.infos.size(), 1u);
+    EXPECT_NE(host.infos[0].first.find("more than 100 point lines"), std::string::npos);
+    EXPECT_NE(host.infos[0].first.find("left out"), std::string::npos);
+}
+
+TEST_F(Import, MissingFileIsReportedAndChangesNothing) {
+    form.Edit4.SetText("3");
+    host.openAnswers.push_back(dir.File("missing.txt"));
+    form.Button2Click();
+    ASSERT_EQ(host.infos.size(), 1u);
+    EXPECT_NE(host.infos[0].first.find("missing.txt"), std::string::npos);
+    EXPECT_NE(host.infos[0].first.find("No such file"), std::string::npos);
+    EXPECT_EQ(form.Edit4.Text(), "3");
+}
+
+TEST_F(Import, FolderIsReported) {
+    host.openAnswers.push_back(dir.Path().string());
+    form.Button2Click();
+    EXPECT_EQ(host.infos.size(), 1u);
+    EXPECT_EQ(form.Edit4.Text(), "0");
+}
+
+TEST_F(Import, OverflowLeavesTheWindowUnchanged) {
+    form.Edit4.SetText("3");
+    form.StringGrid2.SetCell(1, 1, "keep");
+    host.openAnswers.push_back(dir.Write("big.txt", "1 2\n1e39 3\n"));
+    EXPECT_THROW(form.Button2Click(), EOverflow);
+    EXPECT_EQ(form.Edit4.Text(), "3");
+    EXPECT_EQ(form.StringGrid2.Cell(1, 1), "keep");
+}
+
+TEST_F(Import, EmptyFileSwitchesTheTableOff) {
+    form.Edit4.SetText("3");
+    ImportBackground("! only a comment\n");
+    EXPECT_EQ(form.Edit4.Text(), "0");
+    EXPECT_FALSE(form.StringGrid2.Enabled());
+}
+
+TEST_F(Import, CancelDoesNothingAndDialogRemembersItsFile) {
+    form.Button2Click();  // no answer: cancelled
+    EXPECT_EQ(form.Edit4.Text(), "0");
+    ImportBackground("1 2\n");
+    host.openAnswers.push_back(std::nullopt);
+    form.Button2Click();
+    EXPECT_EQ(host.offeredOpenNames.back(), dir.File("points.txt"));
+    EXPECT_EQ(form.OpenDialog2.FileName, "");
+}
+
+TEST_F(Import, FewerPointsHideRowsAndSameCountStillOverwrites) {
+    form.Edit4.SetText("10");
+    for (int r = 1; r <= 10; ++r) form.StringGrid2.SetCell(1, r, "old");
+    ImportBackground("1 1\n2 2\n3 3\n");
+    EXPECT_EQ(form.StringGrid2.RowCount(), 4);
+    form.Edit4.SetText("10");
+    EXPECT_EQ(form.StringGrid2.Cell(1, 4), "old");
+    form.Edit4.SetText("3");
+    ImportBackground("7 7\n8 8\n9 9\n");
+    EXPECT_EQ(form.StringGrid2.Cell(1, 1), "7.0000");
+}
+
+}  // namespace

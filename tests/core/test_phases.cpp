@@ -1,0 +1,220 @@
+// Storing, loading and selecting phases.
+#include <gtest/gtest.h>
+
+#include "fakehost.h"
+#include "numtext.h"
+
+using namespace qv;
+using qv::test::FormFixture;
+
+namespace {
+
+class Phases : public FormFixture, public testing::Test {
+protected:
+    void SetPhaseCount(int n) { form.ComboBox3.UserPick(n - 1); }
+    void Atom(int r, std::vector<std::string> cells) {
+        for (int c = 1; c <= 7; ++c) form.StringGrid3.SetCell(c, r, cells[static_cast<size_t>(c - 1)]);
+    }
+    // Leaves phase 1 for phase 2 and comes back.
+    void RoundTrip() {
+        SetPhaseCount(2);
+        form.SelectPhase(2);
+        form.SelectPhase(1);
+    }
+    TEdit& E(int n) { return form.Edit(n); }
+};
+
+TEST_F(Phases, ValuesComeBackReformatted) {
+    E(41).SetText("0.37");
+    E(56).SetText("90");
+    E(59).SetText("0.0000123");
+    E(53).SetText("1.234567891");
+    E(37).SetText(std::string(100, 'n'));
+    E(52).SetText(std::string(30, 's'));
+    E(60).SetText("1e400");
+    E(44).SetText("-2");
+    RoundTrip();
+    EXPECT_EQ(E(41).Text(), "0.4");
+    EXPECT_EQ(E(56).Text(), "90.000000");
+    EXPECT_EQ(E(59).Text(), "0.00001");
+    EXPECT_EQ(E(53).Text(), "1.234568");
+    EXPECT_EQ(E(37).Text(), std::string(79, 'n'));
+    EXPECT_EQ(E(52).Text(), std::string(19, 's'));
+    EXPECT_EQ(E(60).Text(), "+INF");
+    EXPECT_EQ(E(44).Text(), "-2");
+    EXPECT_EQ(E(68).Text(), "0.015000");
+}
+
+TEST_F(Phases, NewPhaseShowsTheDefaults) {
+    SetPhaseCount(8);
+    form.SelectPhase(8);
+    EXPECT_EQ(E(43).Text(), "1.0");
+    EXPECT_EQ(E(56).Text(), "90.000000");
+    EXPECT_EQ(E(59).Text(), "0.00001");
+    EXPECT_EQ(E(68).Text(), "0.015000");
+    EXPECT_EQ(E(51).Text(), "5");
+    EXPECT_EQ(E(38).Text(), "0");
+}
+
+TEST_F(Phases, AtomsSurviveASwitchWhole) {
+    E(38).SetText("3");
+    Atom(1, {"Fe1", "FE", "0", "0", "0", "0.5", "1"});
+    Atom(2, {"Fe2", "FE3+", "0.5", "0.5", "0.5", "0.5", "1"});
+    Atom(3, {"O1a", "O", "0.25", "0.25", "0.25", "0.8", "0.5"});
+    SetPhaseCount(2);
+    form.SelectPhase(2);
+    EXPECT_EQ(form.StringGrid3.Cell(1, 1), " ");  // blanked on leaving
+    EXPECT_EQ(form.StringGrid3.RowCount(), 2);
+    form.SelectPhase(1);
+    EXPECT_EQ(form.StringGrid3.RowCount(), 4);
+    EXPECT_EQ(form.StringGrid3.Cell(1, 1), "Fe1");
+    EXPECT_EQ(form.StringGrid3.Cell(1, 2), "Fe2");
+    EXPECT_EQ(form.StringGrid3.Cell(2, 2), "FE3+");
+    EXPECT_EQ(form.StringGrid3.Cell(1, 3), "O1a");
+    EXPECT_EQ(form.StringGrid3.Cell(3, 3), "0.25000");
+    EXPECT_EQ(form.StringGrid3.Cell(7, 3), "0.50000");
+}
+
+TEST_F(Phases, OverflowLeavesRecordAndTableUnchanged) {
+    E(38).SetText("1");
+    Atom(1, {"Fe", "FE", "0.1", "0", "0", "0", "1"});
+    E(53).SetText("1e39");
+    SetPhaseCount(2);
+    const TPhaseData before = form.FPhases[1];
+    EXPECT_THROW(form.SelectPhase(2), EOverflow);
+    EXPECT_EQ(form.FPhases[1].Nat, before.Nat);
+    EXPECT_EQ(form.FPhases[1].CellA, before.CellA);
+    EXPECT_EQ(form.StringGrid3.Cell(1, 1), "Fe");
+    EXPECT_EQ(form.FCurrentPhase, 1);
+}
+
+TEST_F(Phases, BadCellInRowTwoChangesNothing) {
+    E(38).SetText("2");
+    Atom(1, {"Fe", "FE", "0.1", "0", "0", "0", "1"});
+    Atom(2, {"O", "O", "abc", "0", "0", "0", "1"});
+    E(41).SetText("0.3");
+    SetPhaseCount(2);
+    try {
+        form.SelectPhase(2);
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not a valid floating point value");
+    }
+    EXPECT_EQ(form.StringGrid3.Cell(1, 1), "Fe");
+    EXPECT_EQ(form.StringGrid3.Cell(3, 1), "0.1");
+    EXPECT_EQ(form.FPhases[1].Nat, 0);
+    EXPECT_TRUE(form.FPhases[1].Atoms[0].Label.empty());
+    EXPECT_EQ(E(41).Text(), "0.3");
+    // Selectors and captions name the phase the fields hold, so a second try works.
+    EXPECT_EQ(form.FCurrentPhase, 1);
+    EXPECT_EQ(form.RadioGroup1.ItemIndex(), 0);
+    EXPECT_EQ(form.RadioGroup2.ItemIndex(), 0);
+    EXPECT_EQ(form.GroupBox6.Text(), "Phase 1");
+    EXPECT_EQ(form.GroupBox7.Text(), "Crystallographic parameters for Phase 1");
+    EXPECT_EQ(form.Label115.Text(), "Phase 1");
+    form.StringGrid3.SetCell(3, 2, "0.2");
+    form.RadioGroup1.UserChoose(1);
+    EXPECT_EQ(form.FCurrentPhase, 2);
+    EXPECT_EQ(form.FPhases[1].Atoms[1].X, 0.2f);
+}
+
+TEST_F(Phases, LeftoverBlankRowFailsUntilFixed) {
+    E(38).SetText("1");
+    Atom(1, {"Fe", "FE", "0", "0", "0", "0", "1"});
+    SetPhaseCount(3);
+    form.SelectPhase(2);
+    E(38).SetText("1");  // the blanked row now counts as an atom row with " " cells
+    EXPECT_THROW(form.SelectPhase(3), EConvertError);
+    EXPECT_EQ(form.FCurrentPhase, 2);
+    EXPECT_EQ(form.FPhases[1].Atoms[0].Label, "Fe");  // other phases keep their data
+    E(38).SetText("0");
+    form.SelectPhase(1);
+    EXPECT_EQ(form.StringGrid3.Cell(1, 1), "Fe");
+}
+
+TEST_F(Phases, LeadingBlanksInNatAgainstNineCharacters) {
+    form.StringGrid3.SetCell(1, 1, "");  // no atom rows, only the count
+    E(38).SetText("  150");
+    EXPECT_EQ(form.StringGrid3.RowCount(), 16);
+    SetPhaseCount(2);
+    form.SelectPhase(2);
+    EXPECT_EQ(form.FPhases[1].Nat, 150);
+    form.SelectPhase(1);
+    EXPECT_EQ(E(38).Text(), "100");  // loading 150 warns and caps
+    EXPECT_EQ(host.warnings.size(), 1u);
+    EXPECT_EQ(form.StringGrid3.RowCount(), 101);
+}
+
+TEST_F(Phases, CountsThatDoNotReadAsNumbers) {
+    for (const char* t : {"1e39", "1e400", "-5", "abc"}) {
+        form.StringGrid3.SetCell(1, 1, "");
+        E(38).SetText(t);
+        SetPhaseCount(2);
+        EXPECT_NO_THROW(form.SelectPhase(2)) << t;
+        EXPECT_NO_THROW(form.SelectPhase(1)) << t;
+    }
+}
+
+TEST_F(Phases, RefusedPhaseFallsBackToPhaseOne) {
+    form.RadioGroup1.UserChoose(1);  // no item of ComboBox3 picked: one phase
+    EXPECT_EQ(form.FCurrentPhase, 1);
+    EXPECT_EQ(form.RadioGroup1.ItemIndex(), 0);
+    EXPECT_EQ(form.RadioGroup2.ItemIndex(), 0);
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_EQ(host.warnings[0], (std::pair<std::string, std::string>{"This number of phases is not allowed!",
+                                                                     "Warning!!!"}));
+}
+
+TEST_F(Phases, RefusalFromPhaseTwoStoresItAndLoadsPhaseOne) {
+    SetPhaseCount(3);
+    form.RadioGroup1.UserChoose(1);
+    E(41).SetText("0.7");
+    form.RadioGroup2.UserChoose(4);
+    EXPECT_EQ(form.FCurrentPhase, 1);
+    EXPECT_NEAR(form.FPhases[2].Pr1, 0.7f, 1e-7);
+    EXPECT_EQ(form.RadioGroup1.ItemIndex(), 0);
+    EXPECT_EQ(form.Label115.Text(), "Phase 1");
+    EXPECT_EQ(host.warnings.size(), 1u);
+}
+
+TEST_F(Phases, EitherSelectorMovesBothAndTheCaptions) {
+    SetPhaseCount(3);
+    form.RadioGroup2.UserChoose(2);
+    EXPECT_EQ(form.RadioGroup1.ItemIndex(), 2);
+    EXPECT_EQ(form.GroupBox6.Text(), "Phase 3");
+    EXPECT_EQ(form.GroupBox7.Text(), "Crystallographic parameters for Phase 3");
+    EXPECT_EQ(form.Label115.Text(), "Phase 3");
+    EXPECT_EQ(form.FCurrentPhase, 3);
+}
+
+TEST_F(Phases, SelectingTheCurrentPhaseStoresNothing) {
+    E(41).SetText("0.37");
+    form.SelectPhase(1);
+    EXPECT_EQ(E(41).Text(), "0.37");
+    EXPECT_EQ(form.FPhases[1].Pr1, 0.0f);
+}
+
+TEST_F(Phases, SameNatTextKeepsTheBlankedRows) {
+    E(38).SetText("3");
+    for (int r = 1; r <= 3; ++r) form.StringGrid3.SetCell(1, r, "");
+    SetPhaseCount(2);
+    form.SelectPhase(2);
+    E(38).SetText("3");
+    for (int r = 1; r <= 3; ++r) form.StringGrid3.SetCell(1, r, "");  // no atoms in phase 2
+    form.SelectPhase(1);
+    EXPECT_EQ(form.StringGrid3.Cell(6, 1), " ");  // not re-defaulted: the count text did not change
+}
+
+TEST_F(Phases, GermanSeparatorStillReadsTheProgramsOwnTexts) {
+    SetRegionalDecimalSeparator(',');
+    E(38).SetText("1");
+    Atom(1, {"Fe", "FE", "0,5", "0.25", "0", "0.00000", "1.00000"});
+    SetPhaseCount(2);
+    EXPECT_NO_THROW(form.SelectPhase(2));
+    EXPECT_NO_THROW(form.SelectPhase(1));
+    EXPECT_EQ(form.StringGrid3.Cell(3, 1), "0.50000");
+    EXPECT_NO_THROW(form.SelectPhase(2));
+    SetRegionalDecimalSeparator('.');
+}
+
+}  // namespace
