@@ -109,6 +109,10 @@ TForm1::TForm1(IHost& host)
         grid->Hint = g.hint;
     }
     StringGrid3.SetCell(0, 1, "1");
+    // The point tables take typing whenever they are enabled; the atom table only once
+    // an atom count has been given.
+    StringGrid1.SetEditing(true);
+    StringGrid2.SetEditing(true);
     StringGrid1.SetShowHint(true);
     StringGrid2.SetShowHint(true);
     StringGrid1.SetEnabled(false);

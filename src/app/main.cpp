@@ -1,0 +1,47 @@
+// Quorvane: starts the application and its one window.
+#include <QApplication>
+#include <QIcon>
+#include <exception>
+
+#include "host.h"
+#include "mainwindow.h"
+#include "qthost.h"
+
+namespace {
+
+// Catches what a handler throws at the event boundary and shows the standard error box,
+// so that the window goes on working.
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv, qv::IHost& host) : QApplication(argc, argv), host_(host) {}
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            host_.ErrorBox(qv::ErrorBoxText(e.what()));
+        }
+        return false;
+    }
+
+private:
+    qv::IHost& host_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qv::ui::QtHost host;
+    Application app(argc, argv, host);
+    Application::setApplicationName("Quorvane");
+    Application::setApplicationDisplayName("Quorvane");
+    Application::setWindowIcon(QIcon(":/quorvane.svg"));
+    try {
+        qv::ui::MainWindow window(host);
+        host.SetDialogParent(&window);
+        window.show();
+        app.exec();
+    } catch (const std::exception& e) {
+        host.ErrorBox(qv::ErrorBoxText(e.what()));
+    }
+    return 0;
+}

@@ -1,0 +1,92 @@
+// Choice fields: Qt's editable combo box, kept from completing, inserting or picking on its own.
+#include "choicebox.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "qthost.h"
+#include "textconv.h"
+
+namespace qv::ui {
+
+ChoiceBox::ChoiceBox(TComboBox& field, IHost& host, QWidget* parent)
+    : QComboBox(parent), field_(field), host_(host) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);  // the default one fills "1" out to "1 function 1"
+    setMaxVisibleItems(16);
+    for (const auto& item : field.Items()) addItem(FromLatin1(item));
+    SyncFromCore();
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        RunHandler(host_, [&] { field_.UserEdit(ToLatin1(text)); });
+    });
+    connect(this, qOverload<int>(&QComboBox::activated), this, &ChoiceBox::OnActivated);
+    // Leaving the field may select a matching item without any activation.
+    connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+        if (!pickArmed_) QTimer::singleShot(0, this, [this] { SyncFromCore(); });
+    });
+    field.StateChanged.Connect([this] { SyncFromCore(); });
+}
+
+void ChoiceBox::showPopup() {
+    pickArmed_ = true;
+    QComboBox::showPopup();
+}
+
+void ChoiceBox::hidePopup() {
+    QComboBox::hidePopup();
+    // activated() for a choice in the popup may follow the hiding in the same event.
+    QTimer::singleShot(0, this, [this] { pickArmed_ = false; });
+}
+
+void ChoiceBox::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (!(e->modifiers() & Qt::AltModifier)) {
+            pickArmed_ = true;
+            QComboBox::keyPressEvent(e);
+            pickArmed_ = false;
+            SyncFromCore();
+            return;
+        }
+        break;
+    default: break;
+    }
+    QComboBox::keyPressEvent(e);
+    // Return may have selected an item whose text matches: the core still says none.
+    SyncFromCore();
+}
+
+void ChoiceBox::wheelEvent(QWheelEvent* e) {
+    // Scrolling over a closed list would change the value without the user choosing.
+    e->ignore();
+}
+
+void ChoiceBox::OnActivated(int index) {
+    if (pickArmed_) {
+        RunHandler(host_, [&] { field_.UserPick(index); });
+    }
+    SyncFromCore();
+}
+
+void ChoiceBox::SyncFromCore() {
+    const QString text = FromLatin1(field_.Text());
+    const QSignalBlocker block(this);
+    if (currentIndex() != field_.ItemIndex()) {
+        const int cursor = lineEdit()->cursorPosition();
+        setCurrentIndex(field_.ItemIndex());
+        lineEdit()->setText(text);
+        // A text the program put there shows from its start, as a typed one keeps its cursor.
+        lineEdit()->setCursorPosition(hasFocus() ? std::min(cursor, static_cast<int>(text.size())) : 0);
+    } else if (lineEdit()->text() != text) {
+        lineEdit()->setText(text);
+        if (!hasFocus()) lineEdit()->setCursorPosition(0);
+    }
+}
+
+}  // namespace qv::ui

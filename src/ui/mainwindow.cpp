@@ -1,0 +1,262 @@
+// Builds the window from the field catalogue and binds each widget to its core control.
+#include "mainwindow.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "choicebox.h"
+#include "gridview.h"
+#include "numtext.h"
+#include "qthost.h"
+#include "textconv.h"
+
+namespace qv::ui {
+
+namespace {
+
+constexpr int kFieldHeight = 21;
+constexpr int kLabelDrop = 4;  // a label's text stands level with its field's text
+
+// Letters of the Greek symbol font, as the labels spell them.
+QString SymbolFontText(const char* text) {
+    QString out;
+    for (const char* p = text; *p; ++p) {
+        switch (*p) {
+        case 'a': out += QChar(0x03B1); break;
+        case 'b': out += QChar(0x03B2); break;
+        case 'g': out += QChar(0x03B3); break;
+        case 'l': out += QChar(0x03BB); break;
+        default: out += QLatin1Char(*p); break;
+        }
+    }
+    return out;
+}
+
+QLabel* PlaceLabel(const QString& text, QWidget* parent, int x, int y, const QString& name) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->adjustSize();
+    label->move(x, y);
+    return label;
+}
+
+// The widgets of one group in keyboard focus order.
+std::vector<std::string> GroupFocus(const std::string& group) {
+    std::vector<std::string> names;
+    for (const FieldInfo& f : Fields())
+        if (group == f.group) names.push_back(f.name);
+    if (group == "GroupBox5") return {"StringGrid1", "StringGrid2", "Button1", "Button2"};
+    // The atom table comes right after the space group.
+    if (group == "GroupBox7") names.insert(names.begin() + 1, "StringGrid3");
+    return names;
+}
+
+}  // namespace
+
+QFont MainWindow::FormFont() {
+    QFont font;
+    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "Nimbus Sans",
+                      "Helvetica", "DejaVu Sans"});
+    font.setPixelSize(11);
+    // The substitutes run a little wider than MS Sans Serif; narrowed slightly, every
+    // label ends before its field as it does in the original font.
+    font.setStretch(92);
+    return font;
+}
+
+MainWindow::MainWindow(IHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host), form_(std::make_unique<TForm1>(host)) {
+    setObjectName("Form1");
+    setWindowTitle("Quorvane v.1.1.0 for Ostrevan");
+    setFont(FormFont());
+    // The outer 734 x 480 of the form less its frame: the client area the controls stand in.
+    resize(726, 453);
+    move(199, 333);
+    ReadDecimalSeparator();
+
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName("PageControl1");
+    pages_->setGeometry(8, 16, 713, 425);
+    for (const PageInfo& p : qv::Pages()) {
+        auto* page = new QWidget;
+        page->setObjectName(p.name);
+        pages_->addTab(page, p.caption);
+    }
+    for (int i = 0; i < pages_->count(); ++i) BuildPage(i);
+    SetFocusOrder();
+
+    TPageControl& control = form_->PageControl1;
+    pages_->setCurrentIndex(control.ActivePage());
+    control.PageChanged.Connect([this, &control] { pages_->setCurrentIndex(control.ActivePage()); });
+    connect(pages_, &QTabWidget::currentChanged, this, [&control](int i) { control.UserSelect(i); });
+}
+
+MainWindow::~MainWindow() {
+    // The widgets refer to the core controls: they go first.
+    for (QObject* child : children())
+        if (child->isWidgetType()) delete child;
+}
+
+void MainWindow::BuildPage(int page) {
+    QWidget* sheet = pages_->widget(page);
+    for (const GroupInfo& g : Groups()) {
+        if (g.page != page) continue;
+        auto* box = new QGroupBox(sheet);
+        box->setObjectName(g.name);
+        box->setGeometry(g.x, g.y, g.w, g.h);
+        if (TCaption* caption = form_->FindCaption(g.name)) {
+            box->setTitle(FromLatin1(caption->Text()));
+            caption->TextChanged.Connect([box, caption] { box->setTitle(FromLatin1(caption->Text())); });
+        } else {
+            box->setTitle(g.caption);
+        }
+        BuildGroup(g.name, box);
+    }
+    for (const PlacedInfo& s : Selectors())
+        if (s.parent == std::string(qv::Pages()[page].name)) BuildSelector(s, sheet, *form_->FindSelector(s.name));
+    for (const PlacedInfo& b : Buttons())
+        if (b.parent == std::string(qv::Pages()[page].name)) BuildButton(b, sheet);
+    const PlacedInfo& heading = PhaseHeading();
+    if (heading.parent == std::string(qv::Pages()[page].name)) {
+        TCaption& caption = form_->Label115;
+        QLabel* label = PlaceLabel(FromLatin1(caption.Text()), sheet, heading.x, heading.y, heading.name);
+        QFont bold = FormFont();
+        bold.setBold(true);
+        bold.setPixelSize(heading.h);
+        label->setFont(bold);
+        label->adjustSize();
+        caption.TextChanged.Connect([label, &caption] {
+            label->setText(FromLatin1(caption.Text()));
+            label->adjustSize();
+        });
+    }
+}
+
+void MainWindow::BuildGroup(const char* group, QWidget* box) {
+    for (const FieldInfo& f : Fields())
+        if (std::string(f.group) == group) BuildField(f, box);
+    for (const StaticLabelInfo& l : StaticLabels()) {
+        if (std::string(l.group) != group) continue;
+        QLabel* label = PlaceLabel(l.text, box, l.x, l.y, QString("Label_%1_%2").arg(group).arg(l.x));
+        if (l.style == LabelStyle::Degree) {
+            QFont small = FormFont();
+            small.setPixelSize(9);
+            label->setFont(small);
+            label->adjustSize();
+        }
+    }
+    for (const GridInfo& g : Grids()) {
+        if (std::string(g.group) != group) continue;
+        auto* view = new GridView(*form_->FindGrid(g.name), g.rowHeight, box);
+        view->setObjectName(g.name);
+        view->setGeometry(g.x, g.y, g.w, g.h);
+    }
+    for (const PlacedInfo& b : Buttons())
+        if (b.parent == std::string(group)) BuildButton(b, box);
+}
+
+QWidget* MainWindow::BuildField(const FieldInfo& f, QWidget* box) {
+    const int labelY = f.y + kLabelDrop;
+    if (*f.greek) {
+        QLabel* g = PlaceLabel(SymbolFontText(f.greek), box, f.greekX, labelY, QString("Label_%1_greek").arg(f.name));
+        g->setObjectName(QString("Label_%1_greek").arg(f.name));
+    }
+    if (*f.label) PlaceLabel(f.label, box, f.labelX, labelY, QString("Label_%1").arg(f.name));
+    QWidget* widget = nullptr;
+    if (f.kind == FieldKind::Edit) {
+        TEdit& edit = *form_->FindEdit(f.name);
+        auto* line = new QLineEdit(FromLatin1(edit.Text()), box);
+        line->setCursorPosition(0);
+        line->setToolTip(HintToolTip(edit.Hint));
+        connect(line, &QLineEdit::textEdited, this, [this, &edit](const QString& text) {
+            RunHandler(host_, [&] { edit.SetText(ToLatin1(text)); });
+        });
+        edit.TextChanged.Connect([line, &edit] {
+            const QString text = FromLatin1(edit.Text());
+            if (line->text() == text) return;
+            line->setText(text);
+            if (!line->hasFocus()) line->setCursorPosition(0);
+        });
+        widget = line;
+    } else {
+        TComboBox& combo = *form_->FindComboBox(f.name);
+        auto* choice = new ChoiceBox(combo, host_, box);
+        choice->setToolTip(HintToolTip(combo.Hint));
+        widget = choice;
+    }
+    widget->setObjectName(f.name);
+    widget->setGeometry(f.x, f.y, f.width, kFieldHeight);
+    return widget;
+}
+
+void MainWindow::BuildSelector(const PlacedInfo& s, QWidget* page, TRadioGroup& core) {
+    auto* box = new QGroupBox(FromLatin1(core.Caption), page);
+    box->setObjectName(s.name);
+    box->setGeometry(s.x, s.y, s.w, s.h);
+    auto* buttons = new QButtonGroup(box);
+    const int column = (s.w - 16) / static_cast<int>(core.Items().size());
+    for (size_t i = 0; i < core.Items().size(); ++i) {
+        auto* radio = new QRadioButton(FromLatin1(core.Items()[i]), box);
+        radio->setObjectName(QString("%1_%2").arg(s.name).arg(i + 1));
+        radio->setGeometry(8 + static_cast<int>(i) * column, 17, column - 2, 17);
+        buttons->addButton(radio, static_cast<int>(i));
+    }
+    buttons->button(core.ItemIndex())->setChecked(true);
+    connect(buttons, &QButtonGroup::idClicked, this, [this, buttons, &core](int id) {
+        RunHandler(host_, [&] { core.UserChoose(id); });
+        // A refused or failed choice leaves the core elsewhere: show where it is.
+        if (auto* b = buttons->button(core.ItemIndex())) b->setChecked(true);
+    });
+    core.IndexChanged.Connect([buttons, &core] {
+        if (auto* b = buttons->button(core.ItemIndex())) b->setChecked(true);
+    });
+}
+
+void MainWindow::BuildButton(const PlacedInfo& b, QWidget* parent) {
+    auto* button = new QPushButton(b.caption, parent);
+    button->setObjectName(b.name);
+    button->setGeometry(b.x, b.y, b.w, b.h);
+    const std::string name = b.name;
+    void (TForm1::*handler)() = name == "Button1"   ? &TForm1::Button1Click
+                                : name == "Button2" ? &TForm1::Button2Click
+                                : name == "Button3" ? &TForm1::Button3Click
+                                                    : &TForm1::Button4Click;
+    connect(button, &QPushButton::clicked, this, [this, handler] { RunHandler(host_, [&] { (form_.get()->*handler)(); }); });
+}
+
+void MainWindow::SetFocusOrder() {
+    std::vector<QWidget*> chain;
+    for (int page = 0; page < pages_->count(); ++page) {
+        for (const std::string& name : FocusOrder(static_cast<Page>(page))) {
+            std::vector<std::string> members = FindGroup(name) ? GroupFocus(name) : std::vector<std::string>{name};
+            if (name.rfind("RadioGroup", 0) == 0) {
+                // A selector takes the focus on its checked button.
+                for (int i = 1; i <= kMaxPhases; ++i)
+                    if (auto* w = findChild<QWidget*>(QString("%1_%2").arg(name.c_str()).arg(i))) chain.push_back(w);
+                continue;
+            }
+            for (const std::string& m : members)
+                if (auto* w = findChild<QWidget*>(QString::fromStdString(m))) chain.push_back(w);
+        }
+    }
+    for (size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+}
+
+void MainWindow::ReadDecimalSeparator() {
+    const QString sep = QLocale::system().decimalPoint();
+    SetRegionalDecimalSeparator(sep.isEmpty() ? '.' : sep.at(0).toLatin1());
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::LocaleChange) ReadDecimalSeparator();
+    QWidget::changeEvent(e);
+}
+
+}  // namespace qv::ui

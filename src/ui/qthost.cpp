@@ -1,0 +1,69 @@
+// File dialogs and message boxes for the window.
+#include "qthost.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <exception>
+
+#include "textconv.h"
+
+namespace qv::ui {
+
+namespace {
+
+bool RunFileDialog(QWidget* parent, TFileDialog& d, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent);
+    // Qt's own dialog behaves alike on every desktop and can be driven by tests.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!d.Filter.empty()) {
+        const QString filter = FromUtf8(d.Filter);
+        dialog.setNameFilter(filter.section('|', 0, 0));
+    }
+    if (!d.DefaultExt.empty()) dialog.setDefaultSuffix(FromUtf8(d.DefaultExt));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !d.OverwritePrompt);
+    if (!d.FileName.empty()) dialog.selectFile(FromUtf8(d.FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    d.FileName = ToUtf8(dialog.selectedFiles().first());
+    return true;
+}
+
+void Box(QMessageBox::Icon icon, const QString& title, const std::string& text) {
+    QMessageBox box(icon, title, FromUtf8(text), QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
+QString HintToolTip(const std::string& hint) {
+    if (hint.empty()) return {};
+    return "<p style='white-space:pre'>" + FromLatin1(hint).toHtmlEscaped() + "</p>";
+}
+
+bool QtHost::RunOpenDialog(TFileDialog& dialog) { return RunFileDialog(parent_, dialog, QFileDialog::AcceptOpen); }
+
+bool QtHost::RunSaveDialog(TFileDialog& dialog) { return RunFileDialog(parent_, dialog, QFileDialog::AcceptSave); }
+
+void QtHost::Warning(const std::string& text, const std::string& title) {
+    Box(QMessageBox::Warning, FromUtf8(title), text);
+}
+
+void QtHost::Information(const std::string& text, const std::string& title) {
+    Box(QMessageBox::Warning, FromUtf8(title), text);
+}
+
+void QtHost::ErrorBox(const std::string& text) {
+    Box(QMessageBox::Critical, QApplication::applicationDisplayName(), text);
+}
+
+void RunHandler(IHost& host, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        host.ErrorBox(ErrorBoxText(e.what()));
+    }
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,30 @@
+// The Qt answers to the window's requests: file dialogs and message boxes.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "host.h"
+
+namespace qv::ui {
+
+class QtHost : public IHost {
+public:
+    bool RunOpenDialog(TFileDialog& dialog) override;
+    bool RunSaveDialog(TFileDialog& dialog) override;
+    void Warning(const std::string& text, const std::string& title) override;
+    void Information(const std::string& text, const std::string& title) override;
+    void ErrorBox(const std::string& text) override;
+
+    // The window that file dialogs open over; message boxes have no owner.
+    void SetDialogParent(QWidget* parent) { parent_ = parent; }
+
+private:
+    QWidget* parent_ = nullptr;
+};
+
+// Runs a core handler at the event boundary: an error it throws is shown in the
+// standard error box, and the window goes on working.
+void RunHandler(IHost& host, const std::function<void()>& handler);
+
+}  // namespace qv::ui

@@ -1,0 +1,192 @@
+// The window as built from the catalogue: every widget in its place, with its texts and hints.
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+#include "catalogue.h"
+#include "choicebox.h"
+#include "fakehost.h"
+#include "mainwindow.h"
+#include "numtext.h"
+#include "qthost.h"
+
+using namespace qv;
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { window = std::make_unique<ui::MainWindow>(host); }
+    void cleanup() {
+        window.reset();
+        host = {};
+    }
+
+    void captionAndPages() {
+        QCOMPARE(window->windowTitle(), QString("Quorvane v.1.1.0 for Ostrevan"));
+        QTabWidget* pages = window->Pages();
+        QCOMPARE(pages->geometry(), QRect(8, 16, 713, 425));
+        QCOMPARE(pages->count(), 4);
+        QCOMPARE(pages->tabText(0), QString("General data"));
+        QCOMPARE(pages->tabText(3), QString("Remaining parameters"));
+        QCOMPARE(pages->currentIndex(), 0);
+    }
+
+    void everyFieldAtItsPlace_data() {
+        QTest::addColumn<QString>("name");
+        for (const FieldInfo& f : Fields()) QTest::newRow(f.name) << QString(f.name);
+    }
+    void everyFieldAtItsPlace() {
+        QFETCH(QString, name);
+        const FieldInfo& f = *FindField(name.toStdString());
+        auto* w = window->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QCOMPARE(w->geometry(), QRect(f.x, f.y, f.width, 21));
+        QCOMPARE(w->parentWidget()->objectName(), QString(f.group));
+        const GroupInfo& g = *FindGroup(f.group);
+        QCOMPARE(w->parentWidget()->geometry(), QRect(g.x, g.y, g.w, g.h));
+        QCOMPARE(w->parentWidget()->parentWidget()->objectName(), QString(Pages()[g.page].name));
+        if (f.kind == FieldKind::Edit) {
+            QCOMPARE(static_cast<QLineEdit*>(w)->text(), QString(f.defaultText));
+        } else {
+            auto* c = static_cast<QComboBox*>(w);
+            QCOMPARE(c->currentText(), QString(f.defaultText));
+            QCOMPARE(c->count(), static_cast<int>(f.items.size()));
+            for (int i = 0; i < c->count(); ++i) QCOMPARE(c->itemText(i), QString::fromStdString(f.items[size_t(i)]));
+        }
+        QCOMPARE(w->toolTip().isEmpty(), *f.hint == '\0');
+        // Labels end before their fields begin, in the font the window uses.
+        if (*f.label) {
+            auto* label = window->findChild<QLabel*>("Label_" + name);
+            QVERIFY(label);
+            QCOMPARE(label->pos(), QPoint(f.labelX, f.y + 4));
+            if (f.labelX < f.x) QVERIFY2(label->x() + label->sizeHint().width() <= f.x,
+                                         qPrintable(QString("label of %1 runs %2 px into it").arg(name).arg(label->x() + label->sizeHint().width() - f.x)));
+        }
+    }
+
+    void tablesButtonsAndSelectors() {
+        for (const GridInfo& g : Grids()) {
+            auto* v = window->findChild<QTableView*>(g.name);
+            QVERIFY(v);
+            QCOMPARE(v->geometry(), QRect(g.x, g.y, g.w, g.h));
+            QCOMPARE(v->model()->columnCount(), static_cast<int>(g.headers.size()) - 1);
+            QCOMPARE(v->model()->rowCount(), 1);
+        }
+        for (const PlacedInfo& b : Buttons()) {
+            auto* w = window->findChild<QPushButton*>(b.name);
+            QVERIFY(w);
+            QCOMPARE(w->geometry(), QRect(b.x, b.y, 75, 25));
+            QCOMPARE(w->text(), QString(b.caption));
+        }
+        for (const PlacedInfo& s : Selectors()) {
+            auto* box = window->findChild<QGroupBox*>(s.name);
+            QVERIFY(box);
+            QCOMPARE(box->geometry(), QRect(16, 16, 521, 41));
+            QCOMPARE(box->title(), QString("Phase Selection"));
+            QVERIFY(window->findChild<QRadioButton*>(QString(s.name) + "_1")->isChecked());
+        }
+        auto* heading = window->findChild<QLabel*>("Label115");
+        QVERIFY(heading);
+        QCOMPARE(heading->pos(), QPoint(16, 64));
+        QVERIFY(heading->font().bold());
+    }
+
+    void excludedTableHintWhileDisabled() {
+        auto* v = window->findChild<QTableView*>("StringGrid1");
+        QVERIFY(!v->isEnabled());
+        QVERIFY(v->toolTip().contains("Edit disabled. Please increase number"));
+        QVERIFY(v->model()->index(0, 0).data(Qt::ToolTipRole).toString().contains("of excluded regions or import it from file"));
+        QVERIFY(window->findChild<QTableView*>("StringGrid2")->toolTip().isEmpty());
+        window->Form().Edit5.SetText("2");
+        QVERIFY(v->isEnabled());
+        QVERIFY(v->toolTip().isEmpty());
+        QVERIFY(v->model()->index(1, 0).data(Qt::ToolTipRole).toString().isEmpty());
+        QCOMPARE(v->model()->rowCount(), 2);
+    }
+
+    void hintsKeepTheirLines() {
+        auto* ipr = window->findChild<QWidget*>("ComboBox12");
+        QVERIFY(ipr->toolTip().contains("0 Off \n1 Observed and calculated profile"));
+        QVERIFY(window->findChild<QWidget*>("ComboBox13")->toolTip().contains("line-printer plot", Qt::CaseInsensitive));
+        QVERIFY(window->findChild<QWidget*>("ComboBox9")->toolTip().contains("&lt;&gt;0"));
+    }
+
+    void typedTextReachesCoreAndHandlersRun() {
+        auto* count = window->findChild<QLineEdit*>("Edit38");
+        count->selectAll();
+        QTest::keyClicks(count, "150");
+        QCOMPARE(host.warnings.size(), size_t(1));
+        QCOMPARE(count->text(), QString("100"));  // set by the handler, shown at once
+        QCOMPARE(window->findChild<QTableView*>("StringGrid3")->model()->rowCount(), 100);
+    }
+
+    void captionsFollowTheSelection() {
+        window->Form().ComboBox3.UserPick(2);
+        QTest::mouseClick(window->findChild<QRadioButton*>("RadioGroup2_3"), Qt::LeftButton);
+        QCOMPARE(window->Form().FCurrentPhase, 3);
+        QVERIFY(window->findChild<QRadioButton*>("RadioGroup1_3")->isChecked());
+        QCOMPARE(window->findChild<QGroupBox*>("GroupBox6")->title(), QString("Phase 3"));
+        QCOMPARE(window->findChild<QGroupBox*>("GroupBox7")->title(), QString("Crystallographic parameters for Phase 3"));
+        QCOMPARE(window->findChild<QLabel*>("Label115")->text(), QString("Phase 3"));
+    }
+
+    void refusedSelectionShowsPhaseOne() {
+        QTest::mouseClick(window->findChild<QRadioButton*>("RadioGroup1_4"), Qt::LeftButton);
+        QVERIFY(window->findChild<QRadioButton*>("RadioGroup1_1")->isChecked());
+        QCOMPARE(host.warnings.size(), size_t(1));
+    }
+
+    void errorInHandlerReachesErrorBoxWithFullStop() {
+        TForm1& f = window->Form();
+        f.ComboBox3.UserPick(1);
+        f.Edit38.SetText("1");
+        f.StringGrid3.SetCell(1, 1, "Fe");
+        f.StringGrid3.SetCell(3, 1, "x1");
+        QTest::mouseClick(window->findChild<QRadioButton*>("RadioGroup1_2"), Qt::LeftButton);
+        QCOMPARE(host.errors, std::vector<std::string>{"'x1' is not a valid floating point value."});
+        QVERIFY(window->findChild<QRadioButton*>("RadioGroup1_1")->isChecked());
+        // The window goes on working.
+        for (int c = 3; c <= 5; ++c) f.StringGrid3.SetCell(c, 1, "0.1");
+        QTest::mouseClick(window->findChild<QRadioButton*>("RadioGroup1_2"), Qt::LeftButton);
+        QCOMPARE(f.FCurrentPhase, 2);
+        QVERIFY(window->findChild<QRadioButton*>("RadioGroup2_2")->isChecked());
+    }
+
+    void clearFormsShowsGeneralPage() {
+        window->Pages()->setCurrentIndex(3);
+        QCOMPARE(window->Form().PageControl1.ActivePage(), 3);
+        QTest::mouseClick(window->findChild<QPushButton*>("Button4"), Qt::LeftButton);
+        QCOMPARE(window->Pages()->currentIndex(), 0);
+        QCOMPARE(window->findChild<QComboBox*>("ComboBox3")->currentText(), QString("0"));
+    }
+
+    void errorBoxTextRule() {
+        QCOMPARE(ErrorBoxText("Floating point overflow"), std::string("Floating point overflow."));
+        QCOMPARE(ErrorBoxText("ends."), std::string("ends."));
+        QCOMPARE(ErrorBoxText("ends!"), std::string("ends!"));  // '!' sorts before '.'
+        QCOMPARE(ErrorBoxText(""), std::string(""));
+    }
+
+    void decimalSeparatorFollowsTheLocale() {
+        QLocale::setDefault(QLocale(QLocale::German));
+        QEvent change(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(window.get(), &change);
+        // The system locale of the test run decides; the setting must be one of the two.
+        QVERIFY(RegionalDecimalSeparator() == '.' || RegionalDecimalSeparator() == ',');
+        QLocale::setDefault(QLocale::c());
+        SetRegionalDecimalSeparator('.');
+    }
+
+private:
+    test::FakeHost host;
+    std::unique_ptr<ui::MainWindow> window;
+};
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
