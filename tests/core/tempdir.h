@@ -25,6 +25,9 @@ public:
         std::ofstream(File(name), std::ios::binary) << bytes;
         return File(name);
     }
+    static void Write0(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

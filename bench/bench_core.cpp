@@ -1,0 +1,133 @@
+// Core benchmarks: the full save, a phase switch, the count handlers, the import.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "benchhost.h"
+#include "form1.h"
+#include "numtext.h"
+#include "textsink.h"
+
+using namespace qv;
+
+namespace {
+
+// Eight phases of a hundred atoms each, both point lists at a hundred points.
+void FillWindow(TForm1& f) {
+    f.ComboBox3.UserPick(7);
+    for (int p = 8; p >= 1; --p) {
+        f.SelectPhase(p);
+        f.Edit37.SetText("phase " + std::to_string(p));
+        f.Edit38.SetText("100");
+        for (int r = 1; r <= 100; ++r) {
+            f.StringGrid3.SetCell(1, r, "A" + std::to_string(r));
+            f.StringGrid3.SetCell(2, r, "FE");
+            for (int c = 3; c <= 5; ++c) f.StringGrid3.SetCell(c, r, FormatFixed(r * 0.001 * c, 5));
+        }
+    }
+    f.Edit4.SetText("100");
+    f.Edit5.SetText("100");
+    for (int r = 1; r <= 100; ++r)
+        for (TStringGrid* g : {&f.StringGrid1, &f.StringGrid2}) {
+            g->SetCell(1, r, FormatFixed(r * 1.5, 4));
+            g->SetCell(2, r, FormatFixed(r * 2.5, 4));
+        }
+}
+
+void BM_SaveEightPhasesInMemory(benchmark::State& state) {
+    BenchHost host;
+    TForm1 f(host);
+    FillWindow(f);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        StringSink sink;
+        f.WritePcr(sink);
+        bytes = sink.Bytes().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SaveEightPhasesInMemory)->Unit(benchmark::kMillisecond);
+
+void BM_SaveEightPhasesToDisk(benchmark::State& state) {
+    BenchHost host;
+    host.answer = (std::filesystem::temp_directory_path() / "quorvane-bench.pcr").string();
+    TForm1 f(host);
+    FillWindow(f);
+    for (auto _ : state) f.Button3Click();
+    std::filesystem::remove(host.answer);
+}
+BENCHMARK(BM_SaveEightPhasesToDisk)->Unit(benchmark::kMillisecond);
+
+void BM_PhaseSwitchHundredAtoms(benchmark::State& state) {
+    BenchHost host;
+    TForm1 f(host);
+    FillWindow(f);
+    int next = 1;
+    for (auto _ : state) {
+        next = next == 1 ? 2 : 1;
+        f.SelectPhase(next);
+    }
+}
+BENCHMARK(BM_PhaseSwitchHundredAtoms)->Unit(benchmark::kMicrosecond);
+
+void BM_CountHandler1234Rows(benchmark::State& state) {
+    BenchHost host;
+    TForm1 f(host);
+    for (auto _ : state) {
+        f.Edit4.SetText("1234");
+        f.Edit4.SetText("0");
+    }
+}
+BENCHMARK(BM_CountHandler1234Rows)->Unit(benchmark::kMicrosecond);
+
+void BM_AtomTable100Rows(benchmark::State& state) {
+    BenchHost host;
+    TForm1 f(host);
+    for (auto _ : state) {
+        f.Edit38.SetText("100");
+        f.Edit38.SetText("1");
+    }
+}
+BENCHMARK(BM_AtomTable100Rows)->Unit(benchmark::kMicrosecond);
+
+std::string PointFile(const std::string& name, size_t lines) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    if (std::filesystem::exists(path)) return path;
+    std::ofstream out(path, std::ios::binary);
+    std::string chunk;
+    for (size_t i = 0; i < lines; ++i) {
+        chunk += std::to_string(10 + i * 0.05) + "   " + std::to_string(100 + i % 37) + "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            out << chunk;
+            chunk.clear();
+        }
+    }
+    out << chunk;
+    return path;
+}
+
+void BM_Import100Points(benchmark::State& state) {
+    BenchHost host;
+    host.answer = PointFile("quorvane-bench-100.txt", 100);
+    TForm1 f(host);
+    for (auto _ : state) f.Button2Click();
+}
+BENCHMARK(BM_Import100Points)->Unit(benchmark::kMicrosecond);
+
+// About a gigabyte of point lines: the import must stop after the hundredth.
+void BM_ImportGigabyteFile(benchmark::State& state) {
+    BenchHost host;
+    host.answer = PointFile("quorvane-bench-1g.txt", 28000000);
+    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(host.answer));
+    TForm1 f(host);
+    for (auto _ : state) f.Button2Click();
+}
+BENCHMARK(BM_ImportGigabyteFile)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,86 @@
+// Front-end benchmarks: what the user waits for through the Qt table, painted.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include "benchhost.h"
+#include "mainwindow.h"
+#include "numtext.h"
+
+using namespace qv;
+
+namespace {
+
+struct Window {
+    BenchHost host;
+    ui::MainWindow window{host};
+    explicit Window(int page) {
+        window.Pages()->setCurrentIndex(page);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    // Everything the change asked for reaches the screen.
+    void Paint() { window.repaint(); }
+};
+
+void BM_QtCountHandler1234Rows(benchmark::State& state) {
+    Window w(kPageInstrumental);
+    TForm1& f = w.window.Form();
+    for (auto _ : state) {
+        f.Edit4.SetText("1234");
+        w.Paint();
+        f.Edit4.SetText("0");
+        w.Paint();
+    }
+}
+BENCHMARK(BM_QtCountHandler1234Rows)->Unit(benchmark::kMillisecond);
+
+void BM_QtAtomTable100Rows(benchmark::State& state) {
+    Window w(kPagePhases);
+    TForm1& f = w.window.Form();
+    for (auto _ : state) {
+        f.Edit38.SetText("100");
+        w.Paint();
+        f.Edit38.SetText("1");
+        w.Paint();
+    }
+}
+BENCHMARK(BM_QtAtomTable100Rows)->Unit(benchmark::kMillisecond);
+
+void BM_QtPhaseSwitchHundredAtoms(benchmark::State& state) {
+    Window w(kPagePhases);
+    TForm1& f = w.window.Form();
+    f.ComboBox3.UserPick(1);
+    for (int p = 2; p >= 1; --p) {
+        f.SelectPhase(p);
+        f.Edit38.SetText("100");
+        for (int r = 1; r <= 100; ++r) {
+            f.StringGrid3.SetCell(1, r, "A" + std::to_string(r));
+            for (int c = 2; c <= 5; ++c) f.StringGrid3.SetCell(c, r, FormatFixed(r * 0.01, 5));
+        }
+    }
+    auto* one = w.window.findChild<QRadioButton*>("RadioGroup1_1");
+    auto* two = w.window.findChild<QRadioButton*>("RadioGroup1_2");
+    bool toTwo = true;
+    for (auto _ : state) {
+        QTest::mouseClick(toTwo ? two : one, Qt::LeftButton);
+        w.Paint();
+        toTwo = !toTwo;
+    }
+}
+BENCHMARK(BM_QtPhaseSwitchHundredAtoms)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
