@@ -19,7 +19,7 @@ struct Window {
     BenchHost host;
     ui::MainWindow window{host};
     explicit Window(int page) {
-        window.Pages()->setCurrentIndex(page);
+        window.Notebook()->setCurrentIndex(page);
         window.show();
         QCoreApplication::processEvents();
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <cstdlib>
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
@@ -12,8 +13,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType() && !done_) {
             done_ = true;
-            // Quit once this paint, and the rest of the window's first paint, are done.
-            QTimer::singleShot(0, qApp, &QApplication::quit);
+            // Leave once this paint, and the rest of the window's first paint, are done;
+            // tearing the window down is no part of starting it.
+            QTimer::singleShot(0, qApp, [] { std::_Exit(0); });
         }
         return false;
     }

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QuitAfterFirstPaint quit;
     app.installEventFilter(&quit);
-    qv::ui::MainWindow window(host);
+    qv::ui::MainWindow window(host, qv::ui::MainWindow::Pages::ShownFirst);
     window.show();
     return app.exec();
 }

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     Application::setApplicationDisplayName("Quorvane");
     Application::setWindowIcon(QIcon(":/quorvane.svg"));
     try {
-        qv::ui::MainWindow window(host);
+        qv::ui::MainWindow window(host, qv::ui::MainWindow::Pages::ShownFirst);
         host.SetDialogParent(&window);
         window.show();
         app.exec();

@@ -1,7 +1,10 @@
 // Choice fields: Qt's editable combo box, kept from completing, inserting or picking on its own.
 #include "choicebox.h"
 
+#include <QApplication>
+#include <QCompleter>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -11,11 +14,26 @@
 
 namespace qv::ui {
 
+namespace {
+
+QCompleter* PlaceholderCompleter() {
+    static QPointer<QCompleter> placeholder;
+    if (!placeholder) placeholder = new QCompleter(qApp);
+    return placeholder;
+}
+
+}  // namespace
+
 ChoiceBox::ChoiceBox(TComboBox& field, IHost& host, QWidget* parent)
     : QComboBox(parent), field_(field), host_(host) {
-    setEditable(true);
+    // An editable combo box builds a completer of its own unless its line edit has one;
+    // that costs more than the whole rest of the field, and the completer must go anyway
+    // (it fills "1" out to "1 function 1"). A shared placeholder stands in until removed.
+    auto* line = new QLineEdit(this);
+    line->setCompleter(PlaceholderCompleter());
+    setLineEdit(line);
+    setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr);  // the default one fills "1" out to "1 function 1"
     setMaxVisibleItems(16);
     for (const auto& item : field.Items()) addItem(FromLatin1(item));
     SyncFromCore();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "choicebox.h"
 #include "gridview.h"
@@ -71,7 +72,7 @@ QFont MainWindow::FormFont() {
     return font;
 }
 
-MainWindow::MainWindow(IHost& host, QWidget* parent)
+MainWindow::MainWindow(IHost& host, Pages build, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(host), form_(std::make_unique<TForm1>(host)) {
     setObjectName("Form1");
     setWindowTitle("Quorvane v.1.1.0 for Ostrevan");
@@ -89,19 +90,47 @@ MainWindow::MainWindow(IHost& host, QWidget* parent)
         page->setObjectName(p.name);
         pages_->addTab(page, p.caption);
     }
-    for (int i = 0; i < pages_->count(); ++i) BuildPage(i);
-    SetFocusOrder();
-
     TPageControl& control = form_->PageControl1;
+    if (build == Pages::AllAtOnce) {
+        for (int i = 0; i < pages_->count(); ++i) EnsurePage(i);
+    } else {
+        EnsurePage(control.ActivePage());
+        pages_->widget(control.ActivePage())->installEventFilter(this);
+    }
     pages_->setCurrentIndex(control.ActivePage());
     control.PageChanged.Connect([this, &control] { pages_->setCurrentIndex(control.ActivePage()); });
-    connect(pages_, &QTabWidget::currentChanged, this, [&control](int i) { control.UserSelect(i); });
+    connect(pages_, &QTabWidget::currentChanged, this, [this, &control](int i) {
+        EnsurePage(i);
+        control.UserSelect(i);
+    });
 }
 
 MainWindow::~MainWindow() {
     // The widgets refer to the core controls: they go first.
     for (QObject* child : children())
         if (child->isWidgetType()) delete child;
+}
+
+void MainWindow::EnsurePage(int page) {
+    if (page < 0 || page >= pages_->count() || built_[static_cast<size_t>(page)]) return;
+    built_[static_cast<size_t>(page)] = true;
+    BuildPage(page);
+    SetFocusOrder(page);
+    // Widgets added to a page already on view must be shown by hand.
+    QWidget* sheet = pages_->widget(page);
+    if (sheet->isVisible())
+        for (QObject* child : sheet->children())
+            if (child->isWidgetType()) static_cast<QWidget*>(child)->show();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            for (int i = 0; i < pages_->count(); ++i) EnsurePage(i);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::BuildPage(int page) {
@@ -231,20 +260,17 @@ void MainWindow::BuildButton(const PlacedInfo& b, QWidget* parent) {
     connect(button, &QPushButton::clicked, this, [this, handler] { RunHandler(host_, [&] { (form_.get()->*handler)(); }); });
 }
 
-void MainWindow::SetFocusOrder() {
+void MainWindow::SetFocusOrder(int page) {
     std::vector<QWidget*> chain;
-    for (int page = 0; page < pages_->count(); ++page) {
-        for (const std::string& name : FocusOrder(static_cast<Page>(page))) {
-            std::vector<std::string> members = FindGroup(name) ? GroupFocus(name) : std::vector<std::string>{name};
-            if (name.rfind("RadioGroup", 0) == 0) {
-                // A selector takes the focus on its checked button.
-                for (int i = 1; i <= kMaxPhases; ++i)
-                    if (auto* w = findChild<QWidget*>(QString("%1_%2").arg(name.c_str()).arg(i))) chain.push_back(w);
-                continue;
-            }
-            for (const std::string& m : members)
-                if (auto* w = findChild<QWidget*>(QString::fromStdString(m))) chain.push_back(w);
+    for (const std::string& name : FocusOrder(static_cast<Page>(page))) {
+        std::vector<std::string> members = FindGroup(name) ? GroupFocus(name) : std::vector<std::string>{name};
+        if (name.rfind("RadioGroup", 0) == 0) {
+            // A selector takes the focus on its checked button.
+            members.clear();
+            for (int i = 1; i <= kMaxPhases; ++i) members.push_back(name + "_" + std::to_string(i));
         }
+        for (const std::string& m : members)
+            if (auto* w = findChild<QWidget*>(QString::fromStdString(m))) chain.push_back(w);
     }
     for (size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <memory>
 
 #include "catalogue.h"
@@ -13,16 +14,23 @@ namespace qv::ui {
 
 class MainWindow : public QWidget {
 public:
-    explicit MainWindow(IHost& host, QWidget* parent = nullptr);
+    // Every page at once, or the page shown first and the others once the window has
+    // painted (or when the user opens one before that): the program starts faster, and
+    // nothing that the user or the core can see differs.
+    enum class Pages { AllAtOnce, ShownFirst };
+
+    explicit MainWindow(IHost& host, Pages build = Pages::AllAtOnce, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     TForm1& Form() { return *form_; }
-    QTabWidget* Pages() const { return pages_; }
+    QTabWidget* Notebook() const { return pages_; }
+    bool PageBuilt(int page) const { return built_[static_cast<size_t>(page)]; }
     // The default font and its substitutes where "MS Sans Serif" is missing.
     static QFont FormFont();
 
 protected:
     void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildPage(int page);
@@ -30,12 +38,14 @@ private:
     QWidget* BuildField(const FieldInfo& f, QWidget* box);
     void BuildSelector(const PlacedInfo& s, QWidget* page, TRadioGroup& core);
     void BuildButton(const PlacedInfo& b, QWidget* parent);
-    void SetFocusOrder();
+    void EnsurePage(int page);
+    void SetFocusOrder(int page);
     void ReadDecimalSeparator();
 
     IHost& host_;
     std::unique_ptr<TForm1> form_;
     QTabWidget* pages_ = nullptr;
+    std::array<bool, 4> built_{};
 };
 
 }  // namespace qv::ui

@@ -16,7 +16,7 @@ class tst_GridView : public QObject {
 private slots:
     void init() {
         window = std::make_unique<ui::MainWindow>(host);
-        window->Pages()->setCurrentIndex(1);
+        window->Notebook()->setCurrentIndex(1);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }

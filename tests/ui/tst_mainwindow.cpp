@@ -29,7 +29,7 @@ private slots:
 
     void captionAndPages() {
         QCOMPARE(window->windowTitle(), QString("Quorvane v.1.1.0 for Ostrevan"));
-        QTabWidget* pages = window->Pages();
+        QTabWidget* pages = window->Notebook();
         QCOMPARE(pages->geometry(), QRect(8, 16, 713, 425));
         QCOMPARE(pages->count(), 4);
         QCOMPARE(pages->tabText(0), QString("General data"));
@@ -159,11 +159,46 @@ private slots:
     }
 
     void clearFormsShowsGeneralPage() {
-        window->Pages()->setCurrentIndex(3);
+        window->Notebook()->setCurrentIndex(3);
         QCOMPARE(window->Form().PageControl1.ActivePage(), 3);
         QTest::mouseClick(window->findChild<QPushButton*>("Button4"), Qt::LeftButton);
-        QCOMPARE(window->Pages()->currentIndex(), 0);
+        QCOMPARE(window->Notebook()->currentIndex(), 0);
         QCOMPARE(window->findChild<QComboBox*>("ComboBox3")->currentText(), QString("0"));
+    }
+
+    void pagesNotShownFirstAreBuiltLater() {
+        ui::MainWindow lazy(host, ui::MainWindow::Pages::ShownFirst);
+        QVERIFY(lazy.PageBuilt(0));
+        QVERIFY(!lazy.PageBuilt(2));
+        QVERIFY(!lazy.findChild<QWidget*>("Edit38"));
+        lazy.Notebook()->setCurrentIndex(2);  // the user opens a page first
+        QVERIFY(lazy.PageBuilt(2));
+        QVERIFY(lazy.findChild<QWidget*>("Edit38")->isVisibleTo(&lazy));
+        lazy.Notebook()->setCurrentIndex(0);
+        lazy.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lazy));
+        QTRY_VERIFY(lazy.PageBuilt(1) && lazy.PageBuilt(3));  // the rest once the window has painted
+        QCOMPARE(lazy.findChild<QWidget*>("Edit59")->geometry(), QRect(40, 20, 65, 21));
+        // The core was complete from the start: a handler's change shows on a page built later.
+        ui::MainWindow lazy2(host, ui::MainWindow::Pages::ShownFirst);
+        lazy2.Form().Edit38.SetText("3");
+        lazy2.Notebook()->setCurrentIndex(2);
+        QCOMPARE(lazy2.findChild<QLineEdit*>("Edit38")->text(), QString("3"));
+        QCOMPARE(lazy2.findChild<QTableView*>("StringGrid3")->model()->rowCount(), 3);
+    }
+
+    void focusOrderFollowsTheCatalogue() {
+        // The next control of the catalogue in the chain, past labels and inner widgets.
+        auto next = [&](const char* name) {
+            QWidget* w = window->findChild<QWidget*>(name)->nextInFocusChain();
+            static const QRegularExpression control("^(Edit|ComboBox|StringGrid|Button|RadioGroup)\\d");
+            while (!control.match(w->objectName()).hasMatch()) w = w->nextInFocusChain();
+            return w;
+        };
+        QCOMPARE(next("Edit1")->objectName(), QString("Edit2"));
+        QCOMPARE(next("Edit52")->objectName(), QString("StringGrid3"));
+        QCOMPARE(next("StringGrid3")->objectName(), QString("Edit53"));
+        QCOMPARE(next("StringGrid2")->objectName(), QString("Button1"));
     }
 
     void errorBoxTextRule() {
