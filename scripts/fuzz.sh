@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time.
+# Usage: scripts/fuzz.sh [seconds per target]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_FUZZ=ON \
+  -DQV_BUILD_UI=OFF -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)"
+mkdir -p build-fuzz/artifacts
+for target in fuzz_intrule fuzz_realrule fuzz_strictrule fuzz_pointlist fuzz_form; do
+  work=$(mktemp -d)
+  cp fuzz/corpus/"$target"/* "$work"/
+  echo "== $target (${seconds}s)"
+  build-fuzz/fuzz/"$target" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 \
+    -print_final_stats=0 -artifact_prefix=build-fuzz/artifacts/ "$work" 2>&1 | tail -n 2
+  rm -rf "$work"
+done
