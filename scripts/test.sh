@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: the suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzz of every target, the
+# real-window test under Xvfb, and the plain suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 export QV_REQUIRE_DE_LOCALE=1
 
+echo "== sanitizer build"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== fuzzing"
+scripts/fuzz.sh "${QV_FUZZ_SECONDS:-20}"
+
+echo "== plain build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
+
+echo "== real-window test"
+tests/e2e/realwindow.sh build
+
+echo "== plain suite"
 ctest --test-dir build --output-on-failure -j "$jobs"

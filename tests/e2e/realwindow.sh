@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Drives the built program in a real X window (Xvfb) with the real keyboard and mouse:
+# fills fields on every page, imports a point file and saves through the real dialogs,
+# switches phases, and compares the saved file with the expected bytes.
+# Usage: tests/e2e/realwindow.sh [build-dir]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../../build}" && pwd)
+app="$build/src/app/quorvane"
+[ -x "$app" ] || { echo "missing $app" >&2; exit 1; }
+
+work=$(mktemp -d)
+display=:$((90 + RANDOM % 100))
+cleanup() {
+  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+printf '! background of the hematite run\r\n10.0 200\r\n20.5   150.25\r\n40 120\r\n' > "$work/background.txt"
+
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+win=$(xdotool search --sync --onlyvisible --name "Quorvane v.1.1.0 for Ostrevan" | head -n 1)
+sleep 0.5
+
+# Positions are inside the window: the pages start at (10, 40); the rest is the catalogue's.
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.15; }
+type_text() { xdotool type --delay 15 "$1"; sleep 0.1; }
+key() { xdotool key --delay 30 "$@"; sleep 0.1; }
+field() { click "$1" "$2"; key ctrl+a; type_text "$3"; }  # replace a field's text
+dialog_answer() {
+  # The file dialog takes the keyboard; type the full name and confirm.
+  xdotool search --sync --onlyvisible --name "$1" >/dev/null
+  sleep 0.5
+  key ctrl+a
+  type_text "$2"
+  key Return
+  sleep 0.5
+}
+
+# General data: comment, PCR name, two phases picked from the list.
+field 300 90 "Fe2O3 hematite, Cu tube"
+field 370 122 "hematite"
+click 140 242
+key Down Down
+# Instrumental parameters: Thmin, and the background points from a file.
+click 157 27
+field 94 200 "5"
+click 599 396
+dialog_answer "Open" "$work/background.txt"
+# Phase(s): phase 1 with two atoms.
+click 257 27
+field 130 130 "hematite"
+field 138 244 "R -3 c"
+field 70 158 "2"
+click 130 328
+type_text "Fe"; key Tab; type_text "FE"; key Tab; type_text "0"; key Tab; type_text "0"; key Tab
+type_text "0.3553"; key Tab; type_text "0.5"; key Tab; type_text "1"; key Tab
+type_text "O"; key Tab; type_text "O"; key Tab; type_text "0.3059"; key Tab; type_text "0"; key Tab
+type_text "0.25"; key Tab; key Tab; key Tab
+# Phase 2: a name, then back to phase 1 and on to phase 2 again.
+click 105 81
+field 130 130 "magnetite"
+click 40 81
+click 105 81
+# Remaining parameters: scale of phase 2, then save.
+click 353 27
+field 80 138 "0.0025"
+click 655 412
+dialog_answer "Save" "$work/hem"
+
+for _ in $(seq 50); do [ -s "$work/hem.pcr" ] && break; sleep 0.1; done
+if cmp -s "$work/hem.pcr" "$here/hematite.pcr"; then
+  echo "realwindow: 1 passed, 0 failed"
+else
+  echo "real-window test: the saved file differs from tests/e2e/hematite.pcr" >&2
+  [ -f "$work/hem.pcr" ] && diff <(tr -d '\r' < "$here/hematite.pcr") <(tr -d '\r' < "$work/hem.pcr") >&2 || true
+  [ -f "$work/hem.pcr" ] && cp "$work/hem.pcr" "${QV_E2E_KEEP:-/dev/null}" 2>/dev/null || true
+  echo "realwindow: 0 passed, 1 failed"
+  exit 1
+fi
