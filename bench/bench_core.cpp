@@ -121,7 +121,7 @@ BENCHMARK(BM_Import100Points)->Unit(benchmark::kMicrosecond);
 // About a gigabyte of point lines: the import must stop after the hundredth.
 void BM_ImportGigabyteFile(benchmark::State& state) {
     BenchHost host;
-    host.answer = PointFile("quorvane-bench-1g.txt", 28000000);
+    host.answer = PointFile("quorvane-bench-1g.txt", 48000000);
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(host.answer));
     TForm1 f(host);
     for (auto _ : state) f.Button2Click();

@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 6: Event([&] { f.Button4Click(); }); break;
         case 7:
         case 8: {
-            qv::StringSink sink(1 << 22);
+            qv::StringSink sink(1 << 18);
             try {
                 f.WritePcr(sink);
                 const std::string& b = sink.Bytes();

@@ -77,7 +77,22 @@ click 655 412
 dialog_answer "Save" "$work/hem"
 
 for _ in $(seq 50); do [ -s "$work/hem.pcr" ] && break; sleep 0.1; done
-if cmp -s "$work/hem.pcr" "$here/hematite.pcr"; then
+
+# Closing the window ends the program at once, asking nothing, with exit code 0.
+cc -o "$work/wmclose" "$here/wmclose.c" -lX11
+"$work/wmclose" "$win"
+status=0
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app_pid" 2>/dev/null; then
+  echo "realwindow: the program did not end when its window was closed" >&2
+  status=1
+else
+  wait "$app_pid" || status=$?
+  [ "$status" -eq 0 ] || echo "realwindow: the program ended with exit code $status" >&2
+fi
+app_pid=
+
+if [ "$status" -eq 0 ] && cmp -s "$work/hem.pcr" "$here/hematite.pcr"; then
   echo "realwindow: 1 passed, 0 failed"
 else
   echo "real-window test: the saved file differs from tests/e2e/hematite.pcr" >&2
