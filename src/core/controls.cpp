@@ -65,23 +65,15 @@ void TStringGrid::SetCell(int col, int row, const std::string& text) {
     CellChanged.Emit(col, row);
 }
 
-void TStringGrid::SetEnabled(bool on) {
-    if (enabled_ == on) return;
-    enabled_ = on;
+void TStringGrid::SetFlag(bool& flag, bool on) {
+    if (flag == on) return;
+    flag = on;
     StateChanged.Emit();
 }
 
-void TStringGrid::SetEditing(bool on) {
-    if (editing_ == on) return;
-    editing_ = on;
-    StateChanged.Emit();
-}
-
-void TStringGrid::SetShowHint(bool on) {
-    if (showHint_ == on) return;
-    showHint_ = on;
-    StateChanged.Emit();
-}
+void TStringGrid::SetEnabled(bool on) { SetFlag(enabled_, on); }
+void TStringGrid::SetEditing(bool on) { SetFlag(editing_, on); }
+void TStringGrid::SetShowHint(bool on) { SetFlag(showHint_, on); }
 
 TRadioGroup::TRadioGroup(std::string name, std::vector<std::string> items)
     : name_(std::move(name)), items_(std::move(items)) {}

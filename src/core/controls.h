@@ -101,6 +101,8 @@ public:
     ViewSignal<> StateChanged;
 
 private:
+    void SetFlag(bool& flag, bool on);
+
     std::string name_;
     int cols_;
     int rowCount_;

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 
 #include "choicebox.h"
 #include "gridview.h"
@@ -77,6 +78,7 @@ MainWindow::MainWindow(IHost& host, Pages build, QWidget* parent)
     setObjectName("Form1");
     setWindowTitle("Quorvane v.1.1.0 for Ostrevan");
     setFont(FormFont());
+    QToolTip::setFont(FormFont());
     // The outer 734 x 480 of the form less its frame: the client area the controls stand in.
     resize(726, 453);
     move(199, 333);

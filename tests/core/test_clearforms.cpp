@@ -52,12 +52,7 @@ TEST_F(ClearForms, FromPhaseThreeBackToPhaseOneEverywhere) {
     form.Edit(41).SetText("0.5");
     form.PageControl1.UserSelect(kPageRemaining);
     form.Button4Click();
-    EXPECT_EQ(form.FCurrentPhase, 1);
-    EXPECT_EQ(form.RadioGroup1.ItemIndex(), 0);
-    EXPECT_EQ(form.RadioGroup2.ItemIndex(), 0);
-    EXPECT_EQ(form.GroupBox6.Text(), "Phase 1");
-    EXPECT_EQ(form.GroupBox7.Text(), "Crystallographic parameters for Phase 1");
-    EXPECT_EQ(form.Label115.Text(), "Phase 1");
+    qv::test::ExpectShowsPhase(form, 1);
     EXPECT_EQ(form.Edit(41).Text(), "0.0");
     EXPECT_EQ(form.StringGrid3.RowCount(), 2);
     EXPECT_TRUE(form.StringGrid3.Editing());  // left as it was

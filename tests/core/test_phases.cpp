@@ -106,12 +106,7 @@ TEST_F(Phases, BadCellInRowTwoChangesNothing) {
     EXPECT_TRUE(form.FPhases[1].Atoms[0].Label.empty());
     EXPECT_EQ(E(41).Text(), "0.3");
     // Selectors and captions name the phase the fields hold, so a second try works.
-    EXPECT_EQ(form.FCurrentPhase, 1);
-    EXPECT_EQ(form.RadioGroup1.ItemIndex(), 0);
-    EXPECT_EQ(form.RadioGroup2.ItemIndex(), 0);
-    EXPECT_EQ(form.GroupBox6.Text(), "Phase 1");
-    EXPECT_EQ(form.GroupBox7.Text(), "Crystallographic parameters for Phase 1");
-    EXPECT_EQ(form.Label115.Text(), "Phase 1");
+    qv::test::ExpectShowsPhase(form, 1);
     form.StringGrid3.SetCell(3, 2, "0.2");
     form.RadioGroup1.UserChoose(1);
     EXPECT_EQ(form.FCurrentPhase, 2);
@@ -180,11 +175,7 @@ TEST_F(Phases, RefusalFromPhaseTwoStoresItAndLoadsPhaseOne) {
 TEST_F(Phases, EitherSelectorMovesBothAndTheCaptions) {
     SetPhaseCount(3);
     form.RadioGroup2.UserChoose(2);
-    EXPECT_EQ(form.RadioGroup1.ItemIndex(), 2);
-    EXPECT_EQ(form.GroupBox6.Text(), "Phase 3");
-    EXPECT_EQ(form.GroupBox7.Text(), "Crystallographic parameters for Phase 3");
-    EXPECT_EQ(form.Label115.Text(), "Phase 3");
-    EXPECT_EQ(form.FCurrentPhase, 3);
+    qv::test::ExpectShowsPhase(form, 3);
 }
 
 TEST_F(Phases, SelectingTheCurrentPhaseStoresNothing) {

@@ -115,6 +115,19 @@ TEST_F(Save, UnwritableFolderIsReportedBeforeAnyPhaseSwitch) {
     EXPECT_EQ(form.FCurrentPhase, 2);
 }
 
+TEST_F(Save, TargetThatCannotBeCreatedIsReportedBeforeAnyPhaseSwitch) {
+    dir.Write("plain.txt", "x");
+    form.ComboBox3.UserPick(1);
+    form.RadioGroup1.UserChoose(1);
+    host.saveAnswers.push_back(dir.File("plain.txt/a.pcr"));
+    form.Button3Click();
+    ASSERT_EQ(host.infos.size(), 1u);
+    EXPECT_NE(host.infos[0].first.find("plain.txt/a.pcr"), std::string::npos);
+    EXPECT_NE(host.infos[0].first.find("Not a directory"), std::string::npos);
+    qv::test::ExpectShowsPhase(form, 2);
+    EXPECT_TRUE(host.errors.empty());
+}
+
 TEST_F(Save, MissingFolderIsReported) {
     host.saveAnswers.push_back(dir.File("no/such/dir/a.pcr"));
     form.Button3Click();
@@ -158,10 +171,7 @@ TEST_F(Save, ThreePhasesWithPhaseTwoShown) {
     EXPECT_EQ(names, (std::vector<std::string>{"Name: ", "Name: second", "Name: "}));
     EXPECT_EQ(atoms, (std::vector<std::string>{"Fe1    FE     0.10000  0.20000  0.30000  0.50000  1.00000   0   0   0    0"}));
     EXPECT_NE(std::find(lines.begin(), lines.end(), " 1  0  0  0.4 0.0 1.0   0  0  0  0  0    0.00   0  5   0"), lines.end());
-    EXPECT_EQ(form.FCurrentPhase, 3);
-    EXPECT_EQ(form.RadioGroup1.ItemIndex(), 2);
-    EXPECT_EQ(form.RadioGroup2.ItemIndex(), 2);
-    EXPECT_EQ(form.Label115.Text(), "Phase 3");
+    qv::test::ExpectShowsPhase(form, 3);
     EXPECT_TRUE(host.warnings.empty());
 }
 
