@@ -1,10 +1,12 @@
 // Point-list import into the background-point and excluded-region tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "fakehost.h"
 #include "numtext.h"
+#include "pcrtext.h"
 #include "pointlist.h"
 #include "tempdir.h"
 
@@ -97,6 +99,26 @@ TEST_F(Import, FillsTableAndCount) {
     EXPECT_EQ(form.StringGrid2.Cell(1, 2), "20.2500");
     EXPECT_EQ(form.StringGrid2.Cell(2, 2), "150.5000");
     EXPECT_TRUE(host.infos.empty());
+}
+
+TEST_F(Import, SavedFileListsTheImportedPoints) {
+    ImportBackground("! comment\n10.5 200\n20.25   150.5\n1234567.8 0.00005\n");
+    const auto lines = qv::test::PcrLines(qv::test::PcrBytes(form));
+    const auto at = std::find(lines.begin(), lines.end(), "! Background points");
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(std::vector<std::string>(at + 1, at + 5),
+              (std::vector<std::string>{"10.500   200.000", "20.250   150.500", "1234567.750   0.000", "!!"}));
+}
+
+TEST_F(Import, BinaryFileNeverFaults) {
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) bytes.push_back(static_cast<char>((i * 7919 + i / 7) & 0xff));
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\x1a'), bytes.end());
+    try {
+        ImportBackground(bytes);
+    } catch (const EOverflow&) {
+    }
+    EXPECT_LE(form.StringGrid2.RowCount(), 101);
 }
 
 TEST_F(Import, ExcludedRegionsGoToTheirOwnTable) {

@@ -136,6 +136,18 @@ private slots:
         QCOMPARE(window->findChild<QLabel*>("Label115")->text(), QString("Phase 3"));
     }
 
+    void keyboardChoosesAPhase() {
+        window->Form().ComboBox3.UserPick(1);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->Notebook()->setCurrentIndex(2);
+        auto* first = window->findChild<QRadioButton*>("RadioGroup1_1");
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Right);
+        QCOMPARE(window->Form().FCurrentPhase, 2);
+        QVERIFY(window->findChild<QRadioButton*>("RadioGroup2_2")->isChecked());
+    }
+
     void refusedSelectionShowsPhaseOne() {
         QTest::mouseClick(window->findChild<QRadioButton*>("RadioGroup1_4"), Qt::LeftButton);
         QVERIFY(window->findChild<QRadioButton*>("RadioGroup1_1")->isChecked());
