@@ -21,6 +21,15 @@ echo "== plain build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 
+echo "== install"
+prefix=$(mktemp -d)
+cmake --install build --prefix "$prefix" >/dev/null
+for f in bin/quorvane share/applications/quorvane.desktop share/icons/hicolor/64x64/apps/quorvane.png \
+         share/icons/hicolor/scalable/apps/quorvane.svg; do
+  [ -f "$prefix/$f" ] || { echo "install: $f is missing" >&2; exit 1; }
+done
+rm -rf "$prefix"
+
 echo "== real-window test"
 tests/e2e/realwindow.sh build
 

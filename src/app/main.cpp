@@ -32,9 +32,9 @@ private:
 int main(int argc, char** argv) {
     qv::ui::QtHost host;
     Application app(argc, argv, host);
+    // A display name would be appended to the window's caption; the name alone is not.
     Application::setApplicationName("Quorvane");
-    Application::setApplicationDisplayName("Quorvane");
-    Application::setWindowIcon(QIcon(":/quorvane.svg"));
+    Application::setWindowIcon(QIcon(":/quorvane.png"));
     try {
         qv::ui::MainWindow window(host, qv::ui::MainWindow::Pages::ShownFirst);
         host.SetDialogParent(&window);

@@ -55,7 +55,7 @@ void QtHost::Information(const std::string& text, const std::string& title) {
 }
 
 void QtHost::ErrorBox(const std::string& text) {
-    Box(QMessageBox::Critical, QApplication::applicationDisplayName(), text);
+    Box(QMessageBox::Critical, QApplication::applicationName(), text);
 }
 
 void RunHandler(IHost& host, const std::function<void()>& handler) {

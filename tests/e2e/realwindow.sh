@@ -29,6 +29,8 @@ printf '! background of the hematite run\r\n10.0 200\r\n20.5   150.25\r\n40 120\
 app_pid=$!
 win=$(xdotool search --sync --onlyvisible --name "Quorvane v.1.1.0 for Ostrevan" | head -n 1)
 sleep 0.5
+caption=$(xdotool getwindowname "$win")
+[ "$caption" = "Quorvane v.1.1.0 for Ostrevan" ] || { echo "realwindow: caption reads '$caption'" >&2; exit 1; }
 
 # Positions are inside the window: the pages start at (10, 40); the rest is the catalogue's.
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.15; }
