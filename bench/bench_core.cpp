@@ -74,25 +74,17 @@ void BM_PhaseSwitchHundredAtoms(benchmark::State& state) {
 }
 BENCHMARK(BM_PhaseSwitchHundredAtoms)->Unit(benchmark::kMicrosecond);
 
-void BM_CountHandler1234Rows(benchmark::State& state) {
+// A count field set to a count and back: the table grows to it and shrinks again.
+void BM_CountField(benchmark::State& state, int edit, const char* count, const char* back) {
     BenchHost host;
     TForm1 f(host);
     for (auto _ : state) {
-        f.Edit4.SetText("1234");
-        f.Edit4.SetText("0");
+        f.Edit(edit).SetText(count);
+        f.Edit(edit).SetText(back);
     }
 }
-BENCHMARK(BM_CountHandler1234Rows)->Unit(benchmark::kMicrosecond);
-
-void BM_AtomTable100Rows(benchmark::State& state) {
-    BenchHost host;
-    TForm1 f(host);
-    for (auto _ : state) {
-        f.Edit38.SetText("100");
-        f.Edit38.SetText("1");
-    }
-}
-BENCHMARK(BM_AtomTable100Rows)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CountField, PointTable1234Rows, 4, "1234", "0")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CountField, AtomTable100Rows, 38, "100", "1")->Unit(benchmark::kMicrosecond);
 
 std::string PointFile(const std::string& name, size_t lines) {
     const std::string path = (std::filesystem::temp_directory_path() / name).string();

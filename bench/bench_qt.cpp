@@ -27,29 +27,20 @@ struct Window {
     void Paint() { window.repaint(); }
 };
 
-void BM_QtCountHandler1234Rows(benchmark::State& state) {
-    Window w(kPageInstrumental);
+// A count field set to a count and back, each change painted.
+void BM_QtCountField(benchmark::State& state, Page page, int edit, const char* count, const char* back) {
+    Window w(page);
     TForm1& f = w.window.Form();
     for (auto _ : state) {
-        f.Edit4.SetText("1234");
+        f.Edit(edit).SetText(count);
         w.Paint();
-        f.Edit4.SetText("0");
+        f.Edit(edit).SetText(back);
         w.Paint();
     }
 }
-BENCHMARK(BM_QtCountHandler1234Rows)->Unit(benchmark::kMillisecond);
-
-void BM_QtAtomTable100Rows(benchmark::State& state) {
-    Window w(kPagePhases);
-    TForm1& f = w.window.Form();
-    for (auto _ : state) {
-        f.Edit38.SetText("100");
-        w.Paint();
-        f.Edit38.SetText("1");
-        w.Paint();
-    }
-}
-BENCHMARK(BM_QtAtomTable100Rows)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QtCountField, PointTable1234Rows, kPageInstrumental, 4, "1234", "0")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QtCountField, AtomTable100Rows, kPagePhases, 38, "100", "1")->Unit(benchmark::kMillisecond);
 
 void BM_QtPhaseSwitchHundredAtoms(benchmark::State& state) {
     Window w(kPagePhases);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "fakehost.h"
 #include "numtext.h"
@@ -101,48 +102,69 @@ TEST_F(Save, OverflowInTheGlobalPartLeavesNoFile) {
     EXPECT_EQ(host.errors, (std::vector<std::string>{"Floating point overflow."}));
 }
 
-TEST_F(Save, UnwritableFolderIsReportedBeforeAnyPhaseSwitch) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
-    std::filesystem::create_directory(dir.File("ro"));
-    std::filesystem::permissions(dir.File("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    form.ComboBox3.UserPick(1);
-    form.RadioGroup1.UserChoose(1);
-    host.saveAnswers.push_back(dir.File("ro/a.pcr"));
-    form.Button3Click();
-    ASSERT_EQ(host.infos.size(), 1u);
-    EXPECT_NE(host.infos[0].first.find("ro/a.pcr"), std::string::npos);
-    EXPECT_NE(host.infos[0].first.find("Permission denied"), std::string::npos);
-    EXPECT_EQ(form.FCurrentPhase, 2);
-}
+struct UnwritableCase {
+    const char* what;
+    std::function<std::string(const TempDir&)> target;  // makes the place, gives the path
+    const char* reason;
+    bool needsNonRoot;  // root may write where permissions forbid it
+};
 
-TEST_F(Save, TargetThatCannotBeCreatedIsReportedBeforeAnyPhaseSwitch) {
-    dir.Write("plain.txt", "x");
+class UnwritableTarget : public FormFixture, public testing::TestWithParam<UnwritableCase> {
+protected:
+    TempDir dir;
+};
+
+TEST_P(UnwritableTarget, IsReportedBeforeAnyPhaseSwitch) {
+    const auto& c = GetParam();
+    if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root writes where permissions forbid it";
+    const std::string path = c.target(dir);
+    const std::string before = std::filesystem::is_regular_file(path) ? TempDir::Read(path) : "";
     form.ComboBox3.UserPick(1);
     form.RadioGroup1.UserChoose(1);
-    host.saveAnswers.push_back(dir.File("plain.txt/a.pcr"));
+    host.saveAnswers.push_back(path);
     form.Button3Click();
-    ASSERT_EQ(host.infos.size(), 1u);
-    EXPECT_NE(host.infos[0].first.find("plain.txt/a.pcr"), std::string::npos);
-    EXPECT_NE(host.infos[0].first.find("Not a directory"), std::string::npos);
-    qv::test::ExpectShowsPhase(form, 2);
+    ASSERT_EQ(host.infos.size(), 1u) << c.what;
+    EXPECT_NE(host.infos[0].first.find(path), std::string::npos);
+    EXPECT_NE(host.infos[0].first.find(c.reason), std::string::npos) << host.infos[0].first;
     EXPECT_TRUE(host.errors.empty());
+    qv::test::ExpectShowsPhase(form, 2);
+    if (std::filesystem::is_regular_file(path)) {
+        EXPECT_EQ(TempDir::Read(path), before);
+    }
 }
 
-TEST_F(Save, MissingFolderIsReported) {
-    host.saveAnswers.push_back(dir.File("no/such/dir/a.pcr"));
-    form.Button3Click();
-    ASSERT_EQ(host.infos.size(), 1u);
-    EXPECT_NE(host.infos[0].first.find("No such file or directory"), std::string::npos);
-}
-
-TEST_F(Save, ReadOnlyFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes any file";
-    dir.Write("locked.pcr", "keep");
-    std::filesystem::permissions(dir.File("locked.pcr"), std::filesystem::perms::owner_read);
-    SaveAs("locked.pcr");
-    EXPECT_EQ(TempDir::Read(dir.File("locked.pcr")), "keep");
-    EXPECT_EQ(host.infos.size(), 1u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableTarget,
+    testing::Values(
+        UnwritableCase{"folder without write permission",
+                       [](const TempDir& d) {
+                           std::filesystem::create_directory(d.File("ro"));
+                           std::filesystem::permissions(d.File("ro"), std::filesystem::perms::owner_read |
+                                                                          std::filesystem::perms::owner_exec);
+                           return d.File("ro/a.pcr");
+                       },
+                       "Permission denied", true},
+        UnwritableCase{"read-only file",
+                       [](const TempDir& d) {
+                           d.Write("locked.pcr", "keep");
+                           std::filesystem::permissions(d.File("locked.pcr"), std::filesystem::perms::owner_read);
+                           return d.File("locked.pcr");
+                       },
+                       "Permission denied", true},
+        UnwritableCase{"path under a plain file",
+                       [](const TempDir& d) {
+                           d.Write("plain.txt", "x");
+                           return d.File("plain.txt/a.pcr");
+                       },
+                       "Not a directory", false},
+        UnwritableCase{"missing folder", [](const TempDir& d) { return d.File("no/such/dir/a.pcr"); },
+                       "No such file or directory", false},
+        UnwritableCase{"a folder of that name",
+                       [](const TempDir& d) {
+                           std::filesystem::create_directory(d.File("folder.pcr"));
+                           return d.File("folder.pcr");
+                       },
+                       "Is a directory", false}));
 
 TEST_F(Save, LongPathsWork) {
     std::string sub = dir.File(std::string(200, 'd'));
