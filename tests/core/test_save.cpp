@@ -103,7 +103,7 @@ TEST_F(Save, OverflowInTheGlobalPartLeavesNoFile) {
 }
 
 struct UnwritableCase {
-    const char* what;
+    const char* what;  // also the test's name
     std::function<std::string(const TempDir&)> target;  // makes the place, gives the path
     const char* reason;
     bool needsNonRoot;  // root may write where permissions forbid it
@@ -136,7 +136,7 @@ TEST_P(UnwritableTarget, IsReportedBeforeAnyPhaseSwitch) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnwritableTarget,
     testing::Values(
-        UnwritableCase{"folder without write permission",
+        UnwritableCase{"FolderWithoutWritePermission",
                        [](const TempDir& d) {
                            std::filesystem::create_directory(d.File("ro"));
                            std::filesystem::permissions(d.File("ro"), std::filesystem::perms::owner_read |
@@ -144,27 +144,28 @@ INSTANTIATE_TEST_SUITE_P(
                            return d.File("ro/a.pcr");
                        },
                        "Permission denied", true},
-        UnwritableCase{"read-only file",
+        UnwritableCase{"ReadOnlyFile",
                        [](const TempDir& d) {
                            d.Write("locked.pcr", "keep");
                            std::filesystem::permissions(d.File("locked.pcr"), std::filesystem::perms::owner_read);
                            return d.File("locked.pcr");
                        },
                        "Permission denied", true},
-        UnwritableCase{"path under a plain file",
+        UnwritableCase{"PathUnderAPlainFile",
                        [](const TempDir& d) {
                            d.Write("plain.txt", "x");
                            return d.File("plain.txt/a.pcr");
                        },
                        "Not a directory", false},
-        UnwritableCase{"missing folder", [](const TempDir& d) { return d.File("no/such/dir/a.pcr"); },
+        UnwritableCase{"MissingFolder", [](const TempDir& d) { return d.File("no/such/dir/a.pcr"); },
                        "No such file or directory", false},
-        UnwritableCase{"a folder of that name",
+        UnwritableCase{"AFolderOfThatName",
                        [](const TempDir& d) {
                            std::filesystem::create_directory(d.File("folder.pcr"));
                            return d.File("folder.pcr");
                        },
-                       "Is a directory", false}));
+                       "Is a directory", false}),
+    [](const testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.what); });
 
 TEST_F(Save, LongPathsWork) {
     std::string sub = dir.File(std::string(200, 'd'));
