@@ -33,5 +33,12 @@ rm -rf "$prefix"
 echo "== real-window test"
 tests/e2e/realwindow.sh build
 
+# Root writes where permissions forbid it; those save cases run as an ordinary user too.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  echo "== permission cases as an unprivileged user"
+  setpriv --reuid=65534 --regid=65534 --clear-groups \
+    build/tests/core/core_tests --gtest_filter='*UnwritableTarget*' --gtest_brief=1
+fi
+
 echo "== plain suite"
 ctest --test-dir build --output-on-failure -j "$jobs"
