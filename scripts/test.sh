@@ -34,10 +34,14 @@ echo "== real-window test"
 tests/e2e/realwindow.sh build
 
 # Root writes where permissions forbid it; those save cases run as an ordinary user too.
+nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
-  echo "== permission cases as an unprivileged user"
-  setpriv --reuid=65534 --regid=65534 --clear-groups \
-    build/tests/core/core_tests --gtest_filter='*UnwritableTarget*' --gtest_brief=1
+  if "${nobody[@]}" test -x build/tests/core/core_tests; then
+    echo "== permission cases as an unprivileged user"
+    "${nobody[@]}" build/tests/core/core_tests --gtest_filter='*UnwritableTarget*' --gtest_brief=1
+  else
+    echo "== permission cases skipped: the build folder is closed to an unprivileged user"
+  fi
 fi
 
 echo "== plain suite"
