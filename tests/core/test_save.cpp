@@ -109,6 +109,8 @@ struct UnwritableCase {
     bool needsNonRoot;  // root may write where permissions forbid it
 };
 
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.what; }
+
 class UnwritableTarget : public FormFixture, public testing::TestWithParam<UnwritableCase> {
 protected:
     TempDir dir;
