@@ -37,10 +37,18 @@ void FillWindow(TForm1& f) {
         }
 }
 
-void BM_SaveEightPhasesInMemory(benchmark::State& state) {
+struct FilledWindow {
     BenchHost host;
-    TForm1 f(host);
-    FillWindow(f);
+    TForm1 f{host};
+    explicit FilledWindow(std::string saveAs = {}) {
+        host.answer = std::move(saveAs);
+        FillWindow(f);
+    }
+};
+
+void BM_SaveEightPhasesInMemory(benchmark::State& state) {
+    FilledWindow w;
+    TForm1& f = w.f;
     size_t bytes = 0;
     for (auto _ : state) {
         StringSink sink;
@@ -53,23 +61,18 @@ void BM_SaveEightPhasesInMemory(benchmark::State& state) {
 BENCHMARK(BM_SaveEightPhasesInMemory)->Unit(benchmark::kMillisecond);
 
 void BM_SaveEightPhasesToDisk(benchmark::State& state) {
-    BenchHost host;
-    host.answer = (std::filesystem::temp_directory_path() / "quorvane-bench.pcr").string();
-    TForm1 f(host);
-    FillWindow(f);
-    for (auto _ : state) f.Button3Click();
-    std::filesystem::remove(host.answer);
+    FilledWindow w((std::filesystem::temp_directory_path() / "quorvane-bench.pcr").string());
+    for (auto _ : state) w.f.Button3Click();
+    std::filesystem::remove(w.host.answer);
 }
 BENCHMARK(BM_SaveEightPhasesToDisk)->Unit(benchmark::kMillisecond);
 
 void BM_PhaseSwitchHundredAtoms(benchmark::State& state) {
-    BenchHost host;
-    TForm1 f(host);
-    FillWindow(f);
+    FilledWindow w;
     int next = 1;
     for (auto _ : state) {
         next = next == 1 ? 2 : 1;
-        f.SelectPhase(next);
+        w.f.SelectPhase(next);
     }
 }
 BENCHMARK(BM_PhaseSwitchHundredAtoms)->Unit(benchmark::kMicrosecond);
