@@ -193,12 +193,9 @@ void MainWindow::BuildGroup(const char* group, QWidget* box) {
         if (b.parent == std::string(group)) BuildButton(b, box);
 }
 
-QWidget* MainWindow::BuildField(const FieldInfo& f, QWidget* box) {
+void MainWindow::BuildField(const FieldInfo& f, QWidget* box) {
     const int labelY = f.y + kLabelDrop;
-    if (*f.greek) {
-        QLabel* g = PlaceLabel(SymbolFontText(f.greek), box, f.greekX, labelY, QString("Label_%1_greek").arg(f.name));
-        g->setObjectName(QString("Label_%1_greek").arg(f.name));
-    }
+    if (*f.greek) PlaceLabel(SymbolFontText(f.greek), box, f.greekX, labelY, QString("Label_%1_greek").arg(f.name));
     if (*f.label) PlaceLabel(f.label, box, f.labelX, labelY, QString("Label_%1").arg(f.name));
     QWidget* widget = nullptr;
     if (f.kind == FieldKind::Edit) {
@@ -224,7 +221,6 @@ QWidget* MainWindow::BuildField(const FieldInfo& f, QWidget* box) {
     }
     widget->setObjectName(f.name);
     widget->setGeometry(f.x, f.y, f.width, kFieldHeight);
-    return widget;
 }
 
 void MainWindow::BuildSelector(const PlacedInfo& s, QWidget* page, TRadioGroup& core) {

@@ -35,7 +35,7 @@ protected:
 private:
     void BuildPage(int page);
     void BuildGroup(const char* group, QWidget* box);
-    QWidget* BuildField(const FieldInfo& f, QWidget* box);
+    void BuildField(const FieldInfo& f, QWidget* box);
     void BuildSelector(const PlacedInfo& s, QWidget* page, TRadioGroup& core);
     void BuildButton(const PlacedInfo& b, QWidget* parent);
     void EnsurePage(int page);
