@@ -272,6 +272,16 @@ bool IsPerPhase(const FieldInfo& f) {
     return g && g->perPhase;
 }
 
+std::vector<std::string> GroupFocusOrder(const std::string& group) {
+    if (group == "GroupBox5") return {"StringGrid1", "StringGrid2", "Button1", "Button2"};
+    std::vector<std::string> names;
+    for (const FieldInfo& f : Fields())
+        if (group == f.group) names.push_back(f.name);
+    // The atom table comes right after the space group.
+    if (group == "GroupBox7") names.insert(names.begin() + 1, "StringGrid3");
+    return names;
+}
+
 const std::vector<std::string>& FocusOrder(Page page) {
     static const std::vector<std::vector<std::string>> orders = {
         {"GroupBox1", "GroupBox2"},

@@ -83,5 +83,7 @@ bool IsPerPhase(const FieldInfo& f);
 
 // Keyboard focus order of each page, by control name (groups stand for their contents).
 const std::vector<std::string>& FocusOrder(Page page);
+// The controls of one group box in keyboard focus order.
+std::vector<std::string> GroupFocusOrder(const std::string& group);
 
 }  // namespace qv

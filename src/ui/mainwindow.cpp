@@ -49,17 +49,6 @@ QLabel* PlaceLabel(const QString& text, QWidget* parent, int x, int y, const QSt
     return label;
 }
 
-// The widgets of one group in keyboard focus order.
-std::vector<std::string> GroupFocus(const std::string& group) {
-    std::vector<std::string> names;
-    for (const FieldInfo& f : Fields())
-        if (group == f.group) names.push_back(f.name);
-    if (group == "GroupBox5") return {"StringGrid1", "StringGrid2", "Button1", "Button2"};
-    // The atom table comes right after the space group.
-    if (group == "GroupBox7") names.insert(names.begin() + 1, "StringGrid3");
-    return names;
-}
-
 }  // namespace
 
 QFont MainWindow::FormFont() {
@@ -261,7 +250,7 @@ void MainWindow::BuildButton(const PlacedInfo& b, QWidget* parent) {
 void MainWindow::SetFocusOrder(int page) {
     std::vector<QWidget*> chain;
     for (const std::string& name : FocusOrder(static_cast<Page>(page))) {
-        std::vector<std::string> members = FindGroup(name) ? GroupFocus(name) : std::vector<std::string>{name};
+        std::vector<std::string> members = FindGroup(name) ? GroupFocusOrder(name) : std::vector<std::string>{name};
         if (name.rfind("RadioGroup", 0) == 0) {
             // A selector takes the focus on its checked button.
             members.clear();

@@ -1,8 +1,6 @@
 // A host that answers the window's dialogs from a script and records its message boxes.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <deque>
 #include <optional>
 #include <string>
@@ -44,17 +42,6 @@ struct FakeHost : IHost {
     void Information(const std::string& text, const std::string& title) override { infos.emplace_back(text, title); }
     void ErrorBox(const std::string& text) override { errors.push_back(text); }
 };
-
-// Checks that the fields, both selectors and the three captions all name phase n.
-inline void ExpectShowsPhase(const TForm1& f, int n) {
-    const std::string number = std::to_string(n);
-    EXPECT_EQ(f.FCurrentPhase, n);
-    EXPECT_EQ(f.RadioGroup1.ItemIndex(), n - 1);
-    EXPECT_EQ(f.RadioGroup2.ItemIndex(), n - 1);
-    EXPECT_EQ(f.GroupBox6.Text(), "Phase " + number);
-    EXPECT_EQ(f.GroupBox7.Text(), "Crystallographic parameters for Phase " + number);
-    EXPECT_EQ(f.Label115.Text(), "Phase " + number);
-}
 
 // A window with its host, as the program starts it.
 struct FormFixture {

@@ -3,6 +3,7 @@
 
 #include "catalogue.h"
 #include "fakehost.h"
+#include "phasecheck.h"
 #include "tempdir.h"
 
 using namespace qv;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fakehost.h"
+#include "phasecheck.h"
 #include "numtext.h"
 
 using namespace qv;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fakehost.h"
+#include "phasecheck.h"
 #include "numtext.h"
 #include "pcrtext.h"
 #include "tempdir.h"
