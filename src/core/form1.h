@@ -60,6 +60,9 @@ public:
 
     TPhaseStore FPhases;
     int FCurrentPhase = 1;
+    // The PCR file last saved (or opened), UTF-8; empty until then. Relative data-file
+    // names are taken from its folder.
+    std::string FDocumentPath;
 
     // Handlers.
     void Edit4Change();

@@ -82,10 +82,13 @@ void TForm1::Button3Click() {
         host_.Information("Nothing was saved to\n" + path, kSaveTitle);
         return;
     }
-    if (!file.Commit(reason))
+    if (!file.Commit(reason)) {
         host_.Information("Cannot write the file\n" + path + "\n" + reason +
                               "\nNothing was saved.",
                           kSaveTitle);
+        return;
+    }
+    FDocumentPath = path;
 }
 
 }  // namespace qv
