@@ -30,6 +30,9 @@ for f in bin/quorvane share/applications/quorvane.desktop share/icons/hicolor/64
 done
 rm -rf "$prefix"
 
+echo "== desktop integration and Debian package"
+scripts/check-desktop.sh build
+
 echo "== real-window test"
 tests/e2e/realwindow.sh build
 
