@@ -61,4 +61,14 @@ if command -v lintian >/dev/null; then
   grep -v 'root privileges' "$work/lintian" || true
   [ "$code" -eq 0 ] || fail "lintian finds errors in $(basename "$deb")"
 fi
+# The README's screenshot shows the window as it is now. Fonts can differ from machine to
+# machine, so a changed window is reported here; QV_STRICT_SCREENSHOT=1 makes it fail.
+if command -v compare >/dev/null && command -v Xvfb >/dev/null; then
+  scripts/screenshot.sh "$build" "$work/now.png" >/dev/null
+  differing=$(compare -metric AE -fuzz 10% doc/quorvane.png "$work/now.png" null: 2>&1 || true)
+  if ! [ "$differing" -lt 200 ] 2>/dev/null; then
+    echo "check-desktop: the window differs from doc/quorvane.png ($differing pixels): run scripts/screenshot.sh" >&2
+    [ "${QV_STRICT_SCREENSHOT:-0}" = 1 ] && exit 1
+  fi
+fi
 echo "check-desktop: desktop entry, file type, metainfo and $(basename "$deb") are fine"

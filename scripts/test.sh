@@ -30,11 +30,11 @@ for f in bin/quorvane share/applications/quorvane.desktop share/icons/hicolor/64
 done
 rm -rf "$prefix"
 
-echo "== desktop integration and Debian package"
-scripts/check-desktop.sh build
-
 echo "== real-window test"
 tests/e2e/realwindow.sh build
+
+echo "== desktop integration and Debian package"
+scripts/check-desktop.sh build
 
 # Root writes where permissions forbid it; those save cases run as an ordinary user too.
 nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
