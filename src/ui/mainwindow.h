@@ -53,6 +53,7 @@ private:
     void ReadDecimalSeparator();
     void SetUpDocument();
     void ShowDocumentStatus();
+    void OpenWhenShown(const std::string& file, int tries);
 
     IHost& host_;
     std::unique_ptr<TForm1> form_;

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "mainwindow.h"
 #include "qthost.h"
@@ -106,7 +107,18 @@ void MainWindow::DropFile(const QString& path) {
 
 void MainWindow::OpenFileFromCommandLine(const QString& path) {
     const std::string file = ToUtf8(QFileInfo(path).absoluteFilePath());
-    QTimer::singleShot(0, this, [this, file] { RunHandler(host_, [&] { form_->OpenDocument(file); }); });
+    QTimer::singleShot(0, this, [this, file] { OpenWhenShown(file, 0); });
+}
+
+void MainWindow::OpenWhenShown(const std::string& file, int tries) {
+    // The window shows first, so that a box about the file stands over it; a window the
+    // platform never exposes gets the file after a second all the same.
+    const QWindow* handle = windowHandle();
+    if ((!handle || !handle->isExposed()) && tries < 40) {
+        QTimer::singleShot(25, this, [this, file, tries] { OpenWhenShown(file, tries + 1); });
+        return;
+    }
+    RunHandler(host_, [&] { form_->OpenDocument(file); });
 }
 
 }  // namespace qv::ui

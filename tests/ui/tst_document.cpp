@@ -162,10 +162,11 @@ private slots:
     void commandLineFileThatCannotOpen() {
         test::FakeHost host;
         ui::MainWindow window(host);
-        window.show();
         const QString relative = "no-such-folder/missing.pcr";
         window.OpenFileFromCommandLine(relative);
-        QVERIFY(host.infos.empty());  // not before the window shows and the loop runs
+        QTest::qWait(100);
+        QVERIFY(host.infos.empty());  // its box waits for the window
+        window.show();
         QTRY_COMPARE(host.infos.size(), size_t{1});
         QVERIFY(QString::fromStdString(host.infos[0].first).contains(QDir::current().filePath(relative)));
         // The window is as at a normal start.
