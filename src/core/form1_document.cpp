@@ -123,8 +123,11 @@ bool TForm1::ConfirmDiscard(DiscardReason reason) {
 }
 
 bool TForm1::OpenDocument(const std::string& path) {
-    // ---- The one call of the PCR open command: replace the two lines below with
-    // ---- `return OpenPcr(path);` once it exists.
+    // ---- The one call of the PCR open command. Once it exists, replace the two
+    // ---- statements below with:
+    // ----     const bool opened = OpenPcr(path);
+    // ----     if (opened) MarkUnmodified();
+    // ----     return opened;
     host_.Information("Cannot open the file\n" + path + "\nThis build of Quorvane cannot open PCR files.",
                       kOpenTitle);
     return false;
