@@ -72,6 +72,18 @@ private slots:
         QVERIFY(host.saveChangesQuestions.empty());
     }
 
+    void startUpIsNoChange() {
+        // The pages built after the first paint put nothing in the fields.
+        test::FakeHost host;
+        ui::MainWindow window(host, ui::MainWindow::Pages::ShownFirst);
+        window.show();
+        QTRY_VERIFY(window.PageBuilt(3));
+        QVERIFY(!window.Form().IsModified());
+        QCOMPARE(window.findChild<QLabel*>("DocumentStatus")->text(), QString("Untitled"));
+        QVERIFY(window.close());
+        QVERIFY(host.saveChangesQuestions.empty());
+    }
+
     void closeWithChanges_data() {
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<std::optional<std::string>>("saveAs");
