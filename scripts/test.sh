@@ -33,6 +33,9 @@ rm -rf "$prefix"
 echo "== real-window test"
 tests/e2e/realwindow.sh build
 
+echo "== desktop integration and Debian package"
+scripts/check-desktop.sh build
+
 # Root writes where permissions forbid it; those save cases run as an ordinary user too.
 nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then

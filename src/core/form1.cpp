@@ -100,6 +100,7 @@ TForm1::TForm1(IHost& host)
     InitPhases();
     PageControl1.SetActivePage(kPageGeneral);
     WireHandlers();
+    TrackChanges();
 }
 
 void TForm1::WireHandlers() {
@@ -169,6 +170,9 @@ void TForm1::Button4Click() {
     // The fields now hold phase 1, so the selectors and captions must name it too.
     ShowPhase(1);
     PageControl1.SetActivePage(kPageGeneral);
+    // Clearing is a change even where the fields already held their reset texts: the
+    // phase store it empties sends no control event.
+    MarkModified();
 }
 
 }  // namespace qv

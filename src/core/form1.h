@@ -89,7 +89,62 @@ public:
     // The number of phases that ComboBox3 sets: its selected index plus one, or 1.
     int PhaseCount() const;
 
+    // The document: unsaved changes, its name, and what arrives from outside the window
+    // (form1_document.cpp).
+    enum class DiscardReason { Close, OpenAnother };
+    enum class DropKind { None, Pcr, Data };
+    // True when the window holds changes since start-up, the last successful save or the
+    // last successful open.
+    bool IsModified() const { return FModified; }
+    void MarkModified();
+    // Called by the save command once the file is written, and by the open command once
+    // the file is read.
+    void MarkUnmodified();
+    // The name the user knows the document by, UTF-8: the file last saved or opened, else
+    // the name the save dialog offers, else "Untitled".
+    std::string DocumentName() const;
+    // The document's name and, while there are unsaved changes, a mark saying so; UTF-8.
+    std::string DocumentStatus() const;
+    // Asks whether to save unsaved changes before they would be lost; true when the caller
+    // may go on (nothing unsaved, the user discarded them, or the save succeeded).
+    bool ConfirmDiscard(DiscardReason reason);
+    // Runs the save command; true when it wrote the file.
+    bool SaveCommand();
+    // Opens a PCR file into the window, with its own boxes; true on success.
+    bool OpenDocument(const std::string& path);
+    // Opens a PCR file after asking about unsaved changes.
+    bool OpenWithConfirm(const std::string& path);
+    // What a dropped file is, by its extension.
+    static DropKind ClassifyDrop(const std::string& path);
+    // A file dropped on the window: a PCR file opens, a data file names the DAT file.
+    // False when the file was not taken.
+    bool DropFile(const std::string& path);
+    // The DAT filename for a data file: relative to the document's folder when inside
+    // it, else absolute; UTF-8.
+    std::string DataFileName(const std::string& path) const;
+    // Emitted when IsModified() or FDocumentPath may have changed.
+    ViewSignal<> DocumentStateChanged;
+
+    // While one lives, control changes are the program's own rearranging (a phase switch
+    // storing and loading) and leave IsModified() as it was.
+    class UntrackedChanges {
+    public:
+        explicit UntrackedChanges(TForm1& form) : form_(form) { ++form_.FUntracked; }
+        ~UntrackedChanges() { --form_.FUntracked; }
+        UntrackedChanges(const UntrackedChanges&) = delete;
+        UntrackedChanges& operator=(const UntrackedChanges&) = delete;
+
+    private:
+        TForm1& form_;
+    };
+
 private:
+    void TrackChanges();
+    void NoteChange();
+    bool FModified = false;
+    int FUntracked = 0;
+    unsigned FCleanMarks = 0;
+
     void WireHandlers();
     void SetPhaseCaptions(int n);
     void ShowPhase(int n);

@@ -89,6 +89,7 @@ void TForm1::Button3Click() {
         return;
     }
     FDocumentPath = path;
+    MarkUnmodified();
 }
 
 }  // namespace qv

@@ -102,6 +102,7 @@ void TForm1::ShowPhase(int n) {
 }
 
 void TForm1::SelectPhase(int n) {
+    const UntrackedChanges untracked(*this);  // storing and loading change no value
     if (n >= 2 && n > PhaseCount()) {
         SelectPhase(1);
         host_.Warning("This number of phases is not allowed!", "Warning!!!");

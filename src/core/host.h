@@ -16,6 +16,8 @@ struct TFileDialog {
     bool OverwritePrompt = false;
 };
 
+enum class SaveChangesAnswer { Save, Discard, Cancel };
+
 class IHost {
 public:
     virtual ~IHost() = default;
@@ -29,6 +31,12 @@ public:
     virtual void Information(const std::string& text, const std::string& title) = 0;
     // The application's standard error box, with the text already completed.
     virtual void ErrorBox(const std::string& text) = 0;
+    // Asks the question whether to save unsaved changes first, with Save, Discard and
+    // Cancel. A host that cannot ask cancels, so no work is lost without a question.
+    virtual SaveChangesAnswer AskSaveChanges(const std::string& question) {
+        (void)question;
+        return SaveChangesAnswer::Cancel;
+    }
 };
 
 // The text of the standard error box for a Latin-1 error message, in UTF-8: a full stop

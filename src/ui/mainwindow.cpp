@@ -90,6 +90,7 @@ MainWindow::MainWindow(IHost& host, Pages build, QWidget* parent)
     }
     pages_->setCurrentIndex(control.ActivePage());
     control.PageChanged.Connect([this, &control] { pages_->setCurrentIndex(control.ActivePage()); });
+    SetUpDocument();
     connect(pages_, &QTabWidget::currentChanged, this, [this, &control](int i) {
         EnsurePage(i);
         control.UserSelect(i);

@@ -8,6 +8,8 @@
 #include "catalogue.h"
 #include "form1.h"
 
+class QLabel;
+class QMimeData;
 class QTabWidget;
 
 namespace qv::ui {
@@ -27,10 +29,18 @@ public:
     bool PageBuilt(int page) const { return built_[static_cast<size_t>(page)]; }
     // The default font and its substitutes where "MS Sans Serif" is missing.
     static QFont FormFont();
+    // Opens a PCR file named on the command line, once the event loop runs and the window
+    // shows; a relative name is taken from the current folder.
+    void OpenFileFromCommandLine(const QString& path);
+    // The file a drop would take, among the local files it carries; empty when none.
+    static QString DroppableFile(const QMimeData* data);
+    // Takes a dropped file, as when the user drops it on the window.
+    void DropFile(const QString& path);
 
 protected:
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void BuildPage(int page);
@@ -41,11 +51,15 @@ private:
     void EnsurePage(int page);
     void SetFocusOrder(int page);
     void ReadDecimalSeparator();
+    void SetUpDocument();
+    void ShowDocumentStatus();
+    void OpenWhenShown(const std::string& file, int tries);
 
     IHost& host_;
     std::unique_ptr<TForm1> form_;
     QTabWidget* pages_ = nullptr;
     std::array<bool, 4> built_{};
+    QLabel* status_ = nullptr;
 };
 
 }  // namespace qv::ui

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <exception>
 
 #include "textconv.h"
@@ -56,6 +57,23 @@ void QtHost::Information(const std::string& text, const std::string& title) {
 
 void QtHost::ErrorBox(const std::string& text) {
     Box(QMessageBox::Critical, QApplication::applicationName(), text);
+}
+
+SaveChangesAnswer QtHost::AskSaveChanges(const std::string& question) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), FromUtf8(question),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent_);
+    box.setObjectName("SaveChangesBox");
+    box.setInformativeText(QObject::tr("Changes that are not saved will be lost."));
+    // Keys for each answer: Alt+S, Alt+D, and Escape for Cancel.
+    box.button(QMessageBox::Save)->setText(QObject::tr("&Save"));
+    box.button(QMessageBox::Discard)->setText(QObject::tr("&Discard"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save: return SaveChangesAnswer::Save;
+    case QMessageBox::Discard: return SaveChangesAnswer::Discard;
+    default: return SaveChangesAnswer::Cancel;
+    }
 }
 
 void RunHandler(IHost& host, const std::function<void()>& handler) {

@@ -21,6 +21,9 @@ struct FakeHost : IHost {
     std::vector<std::pair<std::string, std::string>> warnings;  // text, title
     std::vector<std::pair<std::string, std::string>> infos;
     std::vector<std::string> errors;
+    // Each question about unsaved changes takes the next answer; none left cancels.
+    std::deque<SaveChangesAnswer> saveChangesAnswers;
+    std::vector<std::string> saveChangesQuestions;
 
     static bool Answer(std::deque<std::optional<std::string>>& q, TFileDialog& d) {
         if (q.empty()) return false;
@@ -41,6 +44,13 @@ struct FakeHost : IHost {
     void Warning(const std::string& text, const std::string& title) override { warnings.emplace_back(text, title); }
     void Information(const std::string& text, const std::string& title) override { infos.emplace_back(text, title); }
     void ErrorBox(const std::string& text) override { errors.push_back(text); }
+    SaveChangesAnswer AskSaveChanges(const std::string& question) override {
+        saveChangesQuestions.push_back(question);
+        if (saveChangesAnswers.empty()) return SaveChangesAnswer::Cancel;
+        const SaveChangesAnswer a = saveChangesAnswers.front();
+        saveChangesAnswers.pop_front();
+        return a;
+    }
 };
 
 // A window with its host, as the program starts it.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the built program in a real X window (Xvfb) with the real keyboard and mouse:
 # fills fields on every page, imports a point file and saves through the real dialogs,
-# switches phases, and compares the saved file with the expected bytes.
+# switches phases, and compares the saved file with the expected bytes; then closes with
+# unsaved changes and answers the question.
 # Usage: tests/e2e/realwindow.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -93,6 +94,53 @@ else
   [ "$status" -eq 0 ] || echo "realwindow: the program ended with exit code $status" >&2
 fi
 app_pid=
+
+# Unsaved changes: closing asks first. Cancel keeps the window; Discard ends the program
+# with exit code 0 and writes nothing.
+pcr_files() { find "$work" -name '*.pcr' | wc -l; }
+before=$(pcr_files)
+question_box() {
+  for _ in $(seq 50); do
+    box=$(xdotool search --onlyvisible --name '^Quorvane$' 2>/dev/null | head -n 1) && [ -n "$box" ] && return 0
+    sleep 0.1
+  done
+  echo "realwindow: no question on closing with unsaved changes" >&2
+  return 1
+}
+if [ "$status" -eq 0 ]; then
+  "$app" >>"$work/app.log" 2>&1 &
+  app_pid=$!
+  win=$(xdotool search --sync --onlyvisible --name "Quorvane v.1.1.0 for Ostrevan" | head -n 1)
+  sleep 0.5
+  field 300 90 "unsaved comment"
+  "$work/wmclose" "$win"
+  question_box || status=1
+  sleep 0.3
+  key Escape
+  sleep 0.5
+  if xdotool search --onlyvisible --name '^Quorvane$' >/dev/null 2>&1; then
+    echo "realwindow: the question stayed after Cancel" >&2
+    status=1
+  elif ! kill -0 "$app_pid" 2>/dev/null || ! xdotool search --onlyvisible --name "Quorvane v.1.1.0 for Ostrevan" >/dev/null; then
+    echo "realwindow: Cancel did not keep the window" >&2
+    status=1
+  fi
+  "$work/wmclose" "$win"
+  question_box || status=1
+  sleep 0.3
+  key alt+d
+  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app_pid" 2>/dev/null; then
+    echo "realwindow: Discard did not end the program" >&2
+    status=1
+  else
+    code=0
+    wait "$app_pid" || code=$?
+    [ "$code" -eq 0 ] || { echo "realwindow: after Discard the exit code was $code" >&2; status=1; }
+  fi
+  app_pid=
+  [ "$(pcr_files)" -eq "$before" ] || { echo "realwindow: Discard wrote a file" >&2; status=1; }
+fi
 
 if [ "$status" -eq 0 ] && cmp -s "$work/hem.pcr" "$here/hematite.pcr"; then
   echo "realwindow: 1 passed, 0 failed"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Takes the README's screenshot of the window under Xvfb: a refinement begun on the
+# General data page. Run it again whenever the window changes.
+# Usage: scripts/screenshot.sh [build-dir] [output.png]   (default: build doc/quorvane.png)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build}" && pwd)
+out=${2:-doc/quorvane.png}
+app="$build/src/app/quorvane"
+[ -x "$app" ] || { echo "missing $app" >&2; exit 1; }
+
+display=:$((200 + RANDOM % 100))
+cleanup() {
+  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# A fixed, plain look wherever the machine's settings differ.
+env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE LC_ALL=C.UTF-8 "$app" >/dev/null 2>&1 &
+app_pid=$!
+win=$(xdotool search --sync --onlyvisible --name "Quorvane v.1.1.0 for Ostrevan" | head -n 1)
+sleep 0.5
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.15; }
+field() { click "$1" "$2"; xdotool key ctrl+a; xdotool type --delay 10 "$3"; sleep 0.1; }
+field 300 90 "Fe2O3 hematite, Cu K-alpha, room temperature"
+field 170 122 "hematite.xye"
+field 370 122 "hematite"
+sleep 0.5
+import -window "$win" "$out"
+echo "screenshot: $out"
