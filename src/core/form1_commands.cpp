@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "atomicfile.h"
+#include "catalogue.h"
 #include "form1.h"
 #include "numtext.h"
 #include "pointlist.h"
@@ -21,6 +22,20 @@ std::string WithPcrExtension(const std::string& path) {
     std::filesystem::path p(path);
     if (!p.has_extension() && p.has_filename()) return path + ".pcr";
     return path;
+}
+
+// The text of the box refusing a point count that is larger than the rows its table holds,
+// or empty when the count fits. The writer reads the count through the field's 100-byte
+// buffer, the table was sized from its first four characters: "22222225" gives a table
+// of 2222 rows and would otherwise write 22 million point lines.
+std::string PointCountRefusal(const TEdit& count, const char* countName, const TStringGrid& grid,
+                              const char* tableName) {
+    const int32_t n = ReadInt(ReadThroughBuffer(count.Text(), 100));
+    const int rows = grid.RowCount() - 1;
+    if (n <= rows) return {};
+    const FieldInfo* field = FindField(countName);
+    return std::string(field ? field->label : countName) + " is " + FormatInt(n) + ", but the " + tableName +
+           " has " + FormatInt(rows) + (rows == 1 ? " row" : " rows") + ". Nothing was saved.";
 }
 
 }  // namespace
@@ -68,6 +83,13 @@ void TForm1::Button3Click() {
     SaveDialog1.FileName = Latin1ToUtf8(std::string(ReadThroughBuffer(Edit3.Text(), 100))) + ".pcr";
     if (!host_.RunSaveDialog(SaveDialog1)) return;
     const std::string path = WithPcrExtension(SaveDialog1.FileName);
+    for (const std::string& refusal : {PointCountRefusal(Edit4, "Edit4", StringGrid2, "background table"),
+                                       PointCountRefusal(Edit5, "Edit5", StringGrid1, "excluded-regions table")}) {
+        if (!refusal.empty()) {
+            host_.Information(refusal, kSaveTitle);
+            return;
+        }
+    }
     TAtomicFile file;
     std::string reason;
     if (!file.Open(path, reason)) {
@@ -80,6 +102,11 @@ void TForm1::Button3Click() {
         file.Discard();
         host_.ErrorBox(ErrorBoxText(e.what()));
         host_.Information("Nothing was saved to\n" + path, kSaveTitle);
+        return;
+    } catch (const EWriteFailed& e) {
+        // The first write that fails (a full disk) stops the writer.
+        file.Discard();
+        host_.Information("Cannot write the file\n" + path + "\n" + e.what() + "\nNothing was saved.", kSaveTitle);
         return;
     }
     if (!file.Commit(reason)) {
