@@ -159,17 +159,6 @@ bool CannotCreateHere(int err) { return err == EACCES || err == EPERM || err == 
 
 EWriteFailed::EWriteFailed(int err) : std::runtime_error(Reason(err)), err_(err) {}
 
-std::string FileKindName(unsigned mode) {
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISLNK(mode)) return "a symbolic link";
-    return "a special file";
-}
-
-std::string NotRegularReason(unsigned mode) { return "This is not a regular file (" + FileKindName(mode) + ")"; }
-
 void TAtomicFile::SetUnnamedTemporaries(bool allowed) { gUnnamedAllowed = allowed; }
 
 bool TAtomicFile::Open(const std::string& target, std::string& reason) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "textfile.h"
 #include "textsink.h"
 
 namespace qv {
@@ -25,13 +26,6 @@ public:
 private:
     int err_;
 };
-
-// The words that say what a file is that is not a regular file: "a named pipe",
-// "a device", "a socket", "a folder". The argument is a st_mode.
-std::string FileKindName(unsigned mode);
-
-// The reason given for a file that is not a regular file, from its st_mode.
-std::string NotRegularReason(unsigned mode);
 
 class TAtomicFile : public TextSink {
 public:

@@ -1,4 +1,5 @@
 // TForm1: the file commands, point-list import and saving the PCR file.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "form1.h"
 #include "numtext.h"
 #include "pointlist.h"
+#include "textfile.h"
 
 namespace qv {
 
@@ -16,6 +18,7 @@ namespace {
 
 const char* const kImportTitle = "From File";
 const char* const kSaveTitle = "Save PCR file";
+constexpr uint64_t kProgressStep = 1 << 20;
 
 // The path as the user chose it, completed with ".pcr" when it has no extension.
 std::string WithPcrExtension(const std::string& path) {
@@ -47,24 +50,39 @@ void TForm1::Button2Click() { ImportPoints(OpenDialog1, Edit4, StringGrid2); }
 void TForm1::ImportPoints(TFileDialog& dialog, TEdit& count, TStringGrid& grid) {
     if (!host_.RunOpenDialog(dialog)) return;
     const std::string& path = dialog.FileName;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        host_.Information("Cannot read the file\n" + path + "\n" + std::strerror(EISDIR), kImportTitle);
+    // Regular files only: a pipe or a device could feed the reading for ever, or block it.
+    TInputFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) {
+        host_.Information("Cannot read the file\n" + path + "\n" + reason, kImportTitle);
         return;
     }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        host_.Information("Cannot open the file\n" + path + "\n" + std::strerror(errno ? errno : ENOENT),
-                          kImportTitle);
-        return;
-    }
+    std::istream in(&file);
+    // A large file is read with a progress report that the user may cancel; the first
+    // report comes after a mebibyte, so small files never show one.
+    const uint64_t total = file.Size();
+    const std::string text = "Reading\n" + path;
+    uint64_t reported = 0;
+    auto progress = [&](uint64_t done) {
+        if (done - reported < kProgressStep) return true;
+        reported = done;
+        return host_.Progress(kImportTitle, text, std::min(done, total), total);
+    };
+    struct EndReport {
+        IHost& host;
+        const std::string& text;
+        const uint64_t& reported;
+        uint64_t total;
+        ~EndReport() {
+            if (reported) host.Progress(kImportTitle, text, total, total);
+        }
+    } endReport{host_, text, reported, total};
     // Every point is read before the window changes, so a file that cannot be read
-    // through leaves the table and its count as they were.
-    const PointList list = ReadPointList(in);
-    if (in.bad()) {
-        host_.Information("Cannot read the file\n" + path + "\n" + std::strerror(errno ? errno : EIO),
-                          kImportTitle);
+    // through, or a cancelled reading, leaves the table and its count as they were.
+    const PointList list = ReadPointList(in, progress);
+    if (list.stopped) return;
+    if (file.Error()) {
+        host_.Information("Cannot read the file\n" + path + "\n" + std::strerror(file.Error()), kImportTitle);
         return;
     }
     const int n = static_cast<int>(list.points.size());

@@ -41,6 +41,14 @@ struct FakeHost : IHost {
     void Warning(const std::string& text, const std::string& title) override { warnings.emplace_back(text, title); }
     void Information(const std::string& text, const std::string& title) override { infos.emplace_back(text, title); }
     void ErrorBox(const std::string& text) override { errors.push_back(text); }
+
+    // Progress reports as (done, total); the report with this index (from 0) answers Cancel.
+    std::vector<std::pair<uint64_t, uint64_t>> progress;
+    size_t cancelAtReport = static_cast<size_t>(-1);
+    bool Progress(const std::string&, const std::string&, uint64_t done, uint64_t total) override {
+        progress.emplace_back(done, total);
+        return progress.size() - 1 != cancelAtReport;
+    }
 };
 
 // A window with its host, as the program starts it.
