@@ -345,6 +345,13 @@ bool TAtomicFile::CommitTemporary(std::string& reason) {
         reason = Reason(errno);
         return false;
     }
+    struct RestoreSignals {
+        sigset_t set;
+        bool active = false;
+        ~RestoreSignals() {
+            if (active) pthread_sigmask(SIG_SETMASK, &set, nullptr);
+        }
+    } restore;
     if (method_ == Method::UnnamedTemporary) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         if (!targetExists_) {
@@ -354,7 +361,14 @@ bool TAtomicFile::CommitTemporary(std::string& reason) {
                 return false;
             }
         }
-        // A name of its own for the moment of the rename, which replaces the target in one step.
+        // A name of its own for the moment of the rename, which replaces the target in one
+        // step. A termination request waits until both are done; only a kill that cannot be
+        // caught can land in between, and the name it leaves is removed by the next save.
+        sigset_t terminate;
+        sigemptyset(&terminate);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&terminate, sig);
+        pthread_sigmask(SIG_BLOCK, &terminate, &restore.set);
+        restore.active = true;
         for (int attempt = 0; attempt < 100 && tempName_.empty(); ++attempt) {
             std::string temp = std::string(kTempPrefix) + std::to_string(::getpid()) + "~" + RandomHex(6);
             if (::linkat(AT_FDCWD, self.c_str(), dirFd_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
