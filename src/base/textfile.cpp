@@ -30,6 +30,8 @@ int TextReader::Peek() {
             consumed_ += chunk_.size();
             if (progress_ && !progress_(consumed_)) {
                 ended_ = stopped_ = true;
+                chunk_.clear();
+                pos_ = 0;
                 return -1;
             }
         }
@@ -46,7 +48,7 @@ int TextReader::Peek() {
     }
 }
 
-int TextReader::Next() {
+int TextReader::NextSlow() {
     int c = Peek();
     if (c >= 0) ++pos_;
     return c;

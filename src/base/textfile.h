@@ -25,7 +25,17 @@ public:
     bool ReadLine(std::string& line, size_t bufSize);
 
     // The next byte with CR dropped; -1 at the end or at Ctrl-Z.
-    int Next();
+    int Next() {
+        // Most bytes are neither CR nor Ctrl-Z and lie in the piece already read.
+        if (pos_ < chunk_.size()) {
+            const char c = chunk_[pos_];
+            if (c != '\r' && c != '\x1a') {
+                ++pos_;
+                return static_cast<unsigned char>(c);
+            }
+        }
+        return NextSlow();
+    }
 
     // Passes over the rest of the line and its line feed; quicker than Next byte by byte.
     void SkipLine();
@@ -38,6 +48,7 @@ public:
 
 private:
     int Peek();
+    int NextSlow();
 
     std::istream& in_;
     std::string chunk_;

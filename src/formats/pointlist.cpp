@@ -78,6 +78,10 @@ PointList ReadPointList(std::istream& in, std::function<bool(uint64_t)> progress
     TextReader reader(in);
     reader.OnProgress(std::move(progress));
     for (int c = reader.Next(); c >= 0;) {
+        if (c == '\n') {  // an empty line
+            c = reader.Next();
+            continue;
+        }
         if (c == '!') {  // a comment: nothing of it is kept
             reader.SkipLine();
             c = reader.Next();
