@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "atomicfile.h"
 #include "catalogue.h"
@@ -66,20 +65,26 @@ void TForm1::ImportPoints(TFileDialog& dialog, TEdit& count, TStringGrid& grid) 
     auto progress = [&](uint64_t done) {
         if (done - reported < kProgressStep) return true;
         reported = done;
-        return host_.Progress(kImportTitle, text, std::min(done, total), total);
+        // A file that grows while it is read is never reported as done before its end.
+        return host_.Progress(kImportTitle, text, done, std::max(total, done + 1));
     };
+    // The report ends once the reading does, also when an overflow error stops it.
     struct EndReport {
         IHost& host;
         const std::string& text;
-        const uint64_t& reported;
+        uint64_t& reported;
         uint64_t total;
-        ~EndReport() {
-            if (reported) host.Progress(kImportTitle, text, total, total);
+        void operator()() {
+            const uint64_t end = std::max(total, reported);
+            if (reported) host.Progress(kImportTitle, text, end, end);
+            reported = 0;
         }
+        ~EndReport() { (*this)(); }
     } endReport{host_, text, reported, total};
     // Every point is read before the window changes, so a file that cannot be read
     // through, or a cancelled reading, leaves the table and its count as they were.
     const PointList list = ReadPointList(in, progress);
+    endReport();
     if (list.stopped) return;
     if (file.Error()) {
         host_.Information("Cannot read the file\n" + path + "\n" + std::strerror(file.Error()), kImportTitle);

@@ -293,10 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
 class LongImport : public Import {
 protected:
     // Over three mebibytes of comment lines, then three points.
-    void ImportLarge() {
+    void ImportLarge(const std::string& tail = "1 2\n3 4\n5 6\n") {
         std::string bytes;
         while (bytes.size() < (3u << 20)) bytes += "! a comment line that the reading passes over\n";
-        bytes += "1 2\n3 4\n5 6\n";
+        bytes += tail;
         size = bytes.size();
         ImportBackground(bytes);
     }
@@ -324,6 +324,13 @@ TEST_F(LongImport, CancelLeavesTheTableAsItWas) {
     EXPECT_TRUE(host.infos.empty());
     ASSERT_EQ(host.progress.size(), 3u);  // the report that cancelled, then the end of the report
     EXPECT_EQ(host.progress.back(), std::make_pair(size, size));
+}
+
+TEST_F(LongImport, OverflowEndsTheReportToo) {
+    EXPECT_THROW(ImportLarge("1 2\n1e39 1\n"), EOverflow);
+    ASSERT_FALSE(host.progress.empty());
+    EXPECT_EQ(host.progress.back(), std::make_pair(size, size));
+    EXPECT_EQ(form.Edit4.Text(), "0");
 }
 
 TEST_F(Import, SmallFileShowsNoProgress) {
