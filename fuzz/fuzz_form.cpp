@@ -1,12 +1,18 @@
-// A sequence of form events from fuzzed bytes: typed texts, picks, cells, phase clicks,
-// imports of fuzzed files, Clear Forms and saves to memory. After every event the window
-// must be consistent: phase numbers in range, selectors in step, tables sized by their
-// counts, and a save that either completes or stops with one of the two number errors.
+// A sequence of form events from fuzzed bytes: typed texts (long enough to pass every
+// field's buffer), picks, cells, phase clicks, imports of fuzzed files, Clear Forms, saves
+// to memory and saves to a file in a folder of its own. After every event the window must
+// be consistent: phase numbers in range, selectors in step, tables sized by their counts,
+// and a save that either completes or stops with one of the two number errors. A saved
+// file holds its old bytes or the new ones, never anything else, and no other file is left.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "form1.h"
@@ -17,14 +23,20 @@ namespace {
 
 struct Host : qv::IHost {
     std::string importPath;
+    std::string savePath;  // empty: the save dialog is cancelled
+    int boxes = 0;
     bool RunOpenDialog(qv::TFileDialog& d) override {
         d.FileName = importPath;
         return true;
     }
-    bool RunSaveDialog(qv::TFileDialog&) override { return false; }
-    void Warning(const std::string&, const std::string&) override {}
-    void Information(const std::string&, const std::string&) override {}
-    void ErrorBox(const std::string&) override {}
+    bool RunSaveDialog(qv::TFileDialog& d) override {
+        if (savePath.empty()) return false;
+        d.FileName = savePath;
+        return true;
+    }
+    void Warning(const std::string&, const std::string&) override { ++boxes; }
+    void Information(const std::string&, const std::string&) override { ++boxes; }
+    void ErrorBox(const std::string&) override { ++boxes; }
 };
 
 struct Bytes {
@@ -35,9 +47,13 @@ struct Bytes {
         --n;
         return *p++;
     }
+    // Mostly short texts; one in twelve is 90 to 345 bytes long, past the 100-byte field
+    // buffer and the 250-byte line buffer.
     std::string Text() {
+        size_t len = Next() % 12;
+        if (len == 11) len = 90 + Next();
         std::string s;
-        for (size_t len = Next() % 12; len && n; --len) s.push_back(static_cast<char>(Next()));
+        for (; len && n; --len) s.push_back(static_cast<char>(Next()));
         return s;
     }
 };
@@ -72,16 +88,75 @@ void Event(F&& f) {
     }
 }
 
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::optional<std::string> WriteToMemory(qv::TForm1& f) {
+    qv::StringSink sink(1 << 18);
+    try {
+        f.WritePcr(sink);
+        return sink.Bytes();
+    } catch (const qv::ENumError&) {
+    } catch (const qv::ESinkFull&) {
+    }
+    return std::nullopt;
+}
+
+// Saves through the save command into a folder that holds only its target. Two writes to
+// memory come first: once they agree, the phase walk has nothing left to change, and the
+// file must then hold exactly what they wrote.
+void SaveToFile(qv::TForm1& f, Host& host, const std::string& folder) {
+    const std::string target = folder + "/out.pcr";
+    const std::optional<std::string> old = ReadFile(target);
+    const std::optional<std::string> first = WriteToMemory(f);
+    const std::optional<std::string> second = first ? WriteToMemory(f) : std::nullopt;
+    host.savePath = target;
+    host.boxes = 0;
+    Event([&] { f.Button3Click(); });
+    host.savePath.clear();
+    const std::optional<std::string> now = ReadFile(target);
+    if (host.boxes) {
+        Check(now == old);  // refused or failed: the old bytes, or still no file
+    } else {
+        Check(now.has_value());
+        Check(now->rfind("COMM ", 0) == 0);
+        Check(now->size() >= 4 && now->substr(now->size() - 4) == "0.00");
+        if (first && second && *first == *second) Check(*now == *second);
+    }
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        Check(e.path().filename() == "out.pcr");
+        ++entries;
+    }
+    Check(entries == (now ? 1u : 0u));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/quorvane-fuzz-" + std::to_string(getpid()) + ".txt";
+    // In memory where there is a tmpfs: every save syncs its file and folder.
+    static char folderName[] = "/dev/shm/quorvane-fuzz-save-XXXXXX";
+    static const std::string folder = [] {
+        if (!mkdtemp(folderName)) {
+            std::snprintf(folderName, sizeof folderName, "/tmp/quorvane-fuzz-save-XXXXXX");
+            if (!mkdtemp(folderName)) __builtin_trap();
+        }
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folderName, ec);
+        });
+        return std::string(folderName);
+    }();
     Host host;
     host.importPath = path;
     qv::TForm1 f(host);
     Bytes in{data, size};
     for (int events = 0; in.n && events < 64; ++events) {
-        switch (in.Next() % 9) {
+        switch (in.Next() % 10) {
         case 0: {
             int which = in.Next() % 79 + 1;
             // Counts and phase fields are where the handlers are.
@@ -139,9 +214,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
+        case 9: SaveToFile(f, host, folder); break;
         }
         CheckInvariants(f);
     }
     std::remove(path.c_str());
+    std::remove((folder + "/out.pcr").c_str());
     return 0;
 }

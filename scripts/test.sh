@@ -35,13 +35,18 @@ tests/e2e/realwindow.sh build
 
 echo "== desktop integration and Debian package"
 scripts/check-desktop.sh build
+echo "== kill test"
+scripts/killtest.sh build 300
+
+echo "== full disk and read-only file system"
+scripts/faultfs.sh build
 
 # Root writes where permissions forbid it; those save cases run as an ordinary user too.
 nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   if "${nobody[@]}" test -x build/tests/core/core_tests; then
     echo "== permission cases as an unprivileged user"
-    "${nobody[@]}" build/tests/core/core_tests --gtest_filter='*UnwritableTarget*' --gtest_brief=1
+    "${nobody[@]}" build/tests/core/core_tests --gtest_filter='*UnwritableTarget*:AtomicFile.*' --gtest_brief=1
   else
     echo "== permission cases skipped: the build folder is closed to an unprivileged user"
   fi

@@ -1,135 +1,437 @@
-// Safe replacement of a file: temporary beside the target, flush, sync, rename.
+// Safe replacement of a file: an unnamed temporary in the target's folder, written, synced
+// and linked in place of the target, then the folder synced.
 #include "atomicfile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <random>
-#include <system_error>
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#endif
 
 namespace qv {
 
-namespace fs = std::filesystem;
-
 namespace {
+
+constexpr size_t kFlushAt = 1 << 16;
+constexpr int kMaxLinkHops = 40;
+
+std::atomic<bool> gUnnamedAllowed{true};
 
 std::string Reason(int err) { return std::strerror(err); }
 
-std::string RandomSuffix() {
+std::string RandomHex(int digits) {
     static std::mt19937_64 rng{std::random_device{}()};
-    static const char digits[] = "0123456789abcdef";
+    static const char hex[] = "0123456789abcdef";
     std::string s;
     auto v = rng();
-    for (int i = 0; i < 12; ++i, v >>= 4) s.push_back(digits[v & 15]);
+    for (int i = 0; i < digits; ++i, v >>= 4) s.push_back(hex[v & 15]);
     return s;
 }
 
-}  // namespace
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
 
-bool TAtomicFile::Open(const std::string& target, std::string& reason) {
-    Discard();
-    std::error_code ec;
-    fs::path path(target);
-    // Writing through a link writes the file it points to, as opening it would.
-    if (fs::is_symlink(path, ec)) {
-        fs::path resolved = fs::weakly_canonical(path, ec);
-        if (!ec) path = resolved;
-    }
-    if (fs::is_directory(path, ec)) {
-        reason = Reason(EISDIR);
-        return false;
-    }
-    // An existing file that may not be written must stay so: replacing it by renaming
-    // would get round its permissions.
-    if (fs::exists(path, ec)) {
-        std::FILE* probe = std::fopen(path.c_str(), "ab");
-        if (!probe) {
-            reason = Reason(errno);
+// Writes all of the bytes at the file's position; false with errno set on failure.
+bool WriteAll(int fd, const char* p, size_t n) {
+    while (n) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
             return false;
         }
-        std::fclose(probe);
+        if (w == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = path.string() + "." + RandomSuffix() + ".tmp";
-        errno = 0;
-        // "x": never open a file that already exists, whatever it is.
-        file_ = std::fopen(temp.c_str(), "wbx");
-        if (file_) {
-            temp_ = temp;
-            target_ = path.string();
-            failed_ = false;
+    return true;
+}
+
+bool PWriteAll(int fd, const char* p, size_t n, off_t at) {
+    while (n) {
+        const ssize_t w = ::pwrite(fd, p, n, at);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (w == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += w;
+        at += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, std::string& out, uint64_t size) {
+    out.resize(size);
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t r = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    out.resize(got);
+    return true;
+}
+
+// The file that writing to path reaches: symbolic links followed, also a last one that
+// points to a name that does not exist yet.
+bool FollowLinks(std::string path, std::string& out, int& err) {
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                out = path;
+                return true;
+            }
+            err = errno;
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            out = path;
             return true;
         }
-        if (errno != EEXIST) break;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        for (;;) {
+            const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+            if (n < 0) {
+                err = errno;
+                return false;
+            }
+            if (static_cast<size_t>(n) < link.size()) {
+                link.resize(static_cast<size_t>(n));
+                break;
+            }
+            link.resize(link.size() * 2);
+        }
+        if (link.empty()) {
+            err = ENOENT;
+            return false;
+        }
+        if (link[0] == '/') {
+            path = link;
+        } else {
+            const size_t slash = path.rfind('/');
+            path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+        }
     }
-    reason = Reason(errno ? errno : EEXIST);
+    err = ELOOP;
     return false;
 }
 
-void TAtomicFile::WriteBytes(std::string_view bytes) {
-    if (!file_ || failed_) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        failed_ = true;
-        errno_ = errno;
-    }
+// Whether a folder entry is one of this program's temporary names, and whose.
+bool ParseTempName(const char* name, long& pid) {
+    const std::string_view n(name);
+    if (n.substr(0, TAtomicFile::kTempPrefix.size()) != TAtomicFile::kTempPrefix) return false;
+    size_t i = TAtomicFile::kTempPrefix.size();
+    long value = 0;
+    size_t digits = 0;
+    for (; i < n.size() && n[i] >= '0' && n[i] <= '9' && digits < 10; ++i, ++digits) value = value * 10 + (n[i] - '0');
+    if (digits == 0 || i >= n.size() || n[i] != '~') return false;
+    const std::string_view rest = n.substr(i + 1);
+    if (rest.size() != 6) return false;
+    for (char c : rest)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    pid = value;
+    return true;
 }
 
-bool TAtomicFile::Commit(std::string& reason) {
-    if (!file_) {
-        reason = Reason(EBADF);
+bool CannotCreateHere(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+}  // namespace
+
+EWriteFailed::EWriteFailed(int err) : std::runtime_error(Reason(err)), err_(err) {}
+
+void TAtomicFile::SetUnnamedTemporaries(bool allowed) { gUnnamedAllowed = allowed; }
+
+bool TAtomicFile::Open(const std::string& target, std::string& reason) {
+    Discard();
+    int err = 0;
+    std::string path;
+    if (!FollowLinks(target, path, err)) {
+        reason = Reason(err);
         return false;
     }
-    bool ok = !failed_;
-    int err = errno_;
-    if (ok && std::fflush(file_) != 0) {
-        ok = false;
-        err = errno;
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name_.empty() || name_ == "." || name_ == "..") {
+        reason = Reason(EISDIR);
+        Discard();
+        return false;
     }
-#if defined(__unix__) || defined(__APPLE__)
-    if (ok && ::fsync(::fileno(file_)) != 0) {
-        ok = false;
+    dirFd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    dirSyncable_ = dirFd_ >= 0;
+    if (dirFd_ < 0 && errno == EACCES) dirFd_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0) {
+        reason = Reason(errno);
+        Discard();
+        return false;
+    }
+    target_ = path;
+
+    // What is there now: never opened unless it is a regular file, so a pipe without a
+    // reader or a device cannot block or be touched.
+    struct stat st;
+    if (::fstatat(dirFd_, name_.c_str(), &st, 0) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            reason = Reason(EISDIR);
+            Discard();
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            reason = NotRegularReason(st.st_mode);
+            Discard();
+            return false;
+        }
+        // An existing file that may not be written must stay so: replacing it would get
+        // round its permissions. O_NONBLOCK: should it have become a pipe meanwhile.
+        const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        targetFd_ = ::openat(dirFd_, name_.c_str(), O_RDWR | flags);
+        targetReadable_ = targetFd_ >= 0;
+        if (targetFd_ < 0 && errno == EACCES) targetFd_ = ::openat(dirFd_, name_.c_str(), O_WRONLY | flags);
+        if (targetFd_ < 0) {
+            reason = Reason(errno);
+            Discard();
+            return false;
+        }
+        if (::fstat(targetFd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            reason = NotRegularReason(st.st_mode);
+            Discard();
+            return false;
+        }
+        targetExists_ = true;
+        oldMode_ = st.st_mode & 07777;
+        oldUid_ = st.st_uid;
+        oldGid_ = st.st_gid;
+        oldSize_ = static_cast<uint64_t>(st.st_size);
+    } else if (errno != ENOENT) {
+        reason = Reason(errno);
+        Discard();
+        return false;
+    }
+
+    RemoveStaleTemporaries();
+
+    // Every name of a file with several names must see the new content: write in place.
+    if (targetExists_ && st.st_nlink > 1) {
+        method_ = Method::InPlace;
+        return true;
+    }
+    err = 0;
+#ifdef O_TMPFILE
+    if (gUnnamedAllowed && ::access("/proc/self/fd", X_OK) == 0) {
+        fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            method_ = Method::UnnamedTemporary;
+            return true;
+        }
         err = errno;
     }
 #endif
-    if (std::fclose(file_) != 0 && ok) {
-        ok = false;
-        err = errno;
+    // EISDIR, EOPNOTSUPP, EINVAL: the file system has no unnamed files; use a name.
+    if (!CannotCreateHere(err) && CreateNamedTemporary(err)) {
+        method_ = Method::NamedTemporary;
+        return true;
     }
-    file_ = nullptr;
-    std::error_code ec;
-    if (ok) {
-        // The new file keeps the permissions the old one had.
-        auto st = fs::status(target_, ec);
-        if (!ec && fs::exists(st)) fs::permissions(temp_, st.permissions(), ec);
-        ec.clear();
-        fs::rename(temp_, target_, ec);
-        if (ec) {
-            ok = false;
-            err = ec.value();
+    // A folder that forbids new files may still hold a file that may be written.
+    if (targetExists_ && CannotCreateHere(err)) {
+        method_ = Method::InPlace;
+        return true;
+    }
+    reason = Reason(err ? err : EIO);
+    Discard();
+    return false;
+}
+
+bool TAtomicFile::CreateNamedTemporary(int& err) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = std::string(kTempPrefix) + std::to_string(::getpid()) + "~" + RandomHex(6);
+        fd_ = ::openat(dirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            tempName_ = temp;
+            return true;
         }
+        err = errno;
+        if (err != EEXIST) return false;
     }
-    if (!ok) {
-        fs::remove(temp_, ec);
-        reason = Reason(err ? err : EIO);
+    return false;
+}
+
+// Removes temporaries that a save of this program left in the folder when it was killed:
+// only this user's, and only when their process is gone.
+void TAtomicFile::RemoveStaleTemporaries() {
+    if (!dirSyncable_) return;
+    const int fd = ::dup(dirFd_);
+    if (fd < 0) return;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return;
     }
-    temp_.clear();
+    ::rewinddir(d);
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* e = ::readdir(d)) {
+        long pid = 0;
+        if (!ParseTempName(e->d_name, pid) || pid == self || pid <= 0) continue;
+        struct stat st;
+        if (::fstatat(dirFd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(dirFd_, e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+void TAtomicFile::Flush() {
+    if (buffer_.empty() || fd_ < 0) return;
+    if (!WriteAll(fd_, buffer_.data(), buffer_.size())) {
+        failed_ = true;
+        throw EWriteFailed(errno);
+    }
+    buffer_.clear();
+}
+
+void TAtomicFile::WriteBytes(std::string_view bytes) {
+    if (method_ == Method::None) throw EWriteFailed(EBADF);
+    if (failed_) throw EWriteFailed(EIO);
+    buffer_.append(bytes);
+    if (method_ != Method::InPlace && buffer_.size() >= kFlushAt) Flush();
+}
+
+bool TAtomicFile::Commit(std::string& reason) {
+    if (method_ == Method::None || failed_) {
+        reason = Reason(failed_ ? EIO : EBADF);
+        Discard();
+        return false;
+    }
+    const bool ok = method_ == Method::InPlace ? CommitInPlace(reason) : CommitTemporary(reason);
+    if (ok && dirSyncable_) ::fsync(dirFd_);  // the new name survives a power loss
+    Discard();
     return ok;
 }
 
+bool TAtomicFile::CommitTemporary(std::string& reason) {
+    try {
+        Flush();
+    } catch (const EWriteFailed& e) {
+        reason = e.what();
+        return false;
+    }
+    if (targetExists_) {
+        // The new file keeps owner and group where this user may give them, then the
+        // permissions (a change of owner clears the set-id bits).
+        if (::fchown(fd_, oldUid_, oldGid_) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), oldGid_);
+        ::fchmod(fd_, oldMode_);
+    }
+    if (::fsync(fd_) != 0) {
+        reason = Reason(errno);
+        return false;
+    }
+    struct RestoreSignals {
+        sigset_t set;
+        bool active = false;
+        ~RestoreSignals() {
+            if (active) pthread_sigmask(SIG_SETMASK, &set, nullptr);
+        }
+    } restore;
+    if (method_ == Method::UnnamedTemporary) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (!targetExists_) {
+            if (::linkat(AT_FDCWD, self.c_str(), dirFd_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+            if (errno != EEXIST) {
+                reason = Reason(errno);
+                return false;
+            }
+        }
+        // A name of its own for the moment of the rename, which replaces the target in one
+        // step. A termination request waits until both are done; only a kill that cannot be
+        // caught can land in between, and the name it leaves is removed by the next save.
+        sigset_t terminate;
+        sigemptyset(&terminate);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&terminate, sig);
+        pthread_sigmask(SIG_BLOCK, &terminate, &restore.set);
+        restore.active = true;
+        for (int attempt = 0; attempt < 100 && tempName_.empty(); ++attempt) {
+            std::string temp = std::string(kTempPrefix) + std::to_string(::getpid()) + "~" + RandomHex(6);
+            if (::linkat(AT_FDCWD, self.c_str(), dirFd_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                tempName_ = temp;
+            else if (errno != EEXIST) {
+                reason = Reason(errno);
+                return false;
+            }
+        }
+        if (tempName_.empty()) {
+            reason = Reason(EEXIST);
+            return false;
+        }
+    }
+    if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) {
+        reason = Reason(errno);
+        return false;
+    }
+    tempName_.clear();
+    return true;
+}
+
+bool TAtomicFile::CommitInPlace(std::string& reason) {
+    const int fd = targetFd_;
+    // The whole text is known; the file grows by at most what is free.
+    struct statvfs vfs;
+    if (::fstatvfs(fd, &vfs) == 0 && buffer_.size() > oldSize_) {
+        const uint64_t block = vfs.f_frsize ? vfs.f_frsize : 4096;
+        const uint64_t more = buffer_.size() - oldSize_ + block;
+        const uint64_t avail = static_cast<uint64_t>(vfs.f_bavail) * block;
+        if (more > avail) {
+            reason = Reason(ENOSPC);
+            return false;
+        }
+    }
+    // Keep the old bytes, to put them back should the writing fail half-way.
+    std::string old;
+    const bool haveOld = targetReadable_ && ReadAll(fd, old, oldSize_) && old.size() == oldSize_;
+    if (PWriteAll(fd, buffer_.data(), buffer_.size(), 0) &&
+        ::ftruncate(fd, static_cast<off_t>(buffer_.size())) == 0 && ::fsync(fd) == 0)
+        return true;
+    const int err = errno;
+    reason = Reason(err);
+    if (haveOld && PWriteAll(fd, old.data(), old.size(), 0) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 &&
+        ::fsync(fd) == 0)
+        return false;
+    reason += "\nThe file could not be put back as it was.";
+    return false;
+}
+
 void TAtomicFile::Discard() {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
-    if (!temp_.empty()) {
-        std::error_code ec;
-        fs::remove(temp_, ec);
-        temp_.clear();
-    }
+    CloseFd(fd_);  // an unnamed temporary vanishes with its descriptor
+    if (!tempName_.empty() && dirFd_ >= 0) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+    tempName_.clear();
+    CloseFd(targetFd_);
+    CloseFd(dirFd_);
+    dirSyncable_ = false;
+    method_ = Method::None;
+    targetExists_ = targetReadable_ = false;
+    failed_ = false;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    name_.clear();
 }
 
 }  // namespace qv

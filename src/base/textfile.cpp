@@ -1,6 +1,13 @@
 // Text-mode reading and writing.
 #include "textfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace qv {
 
 namespace {
@@ -20,6 +27,13 @@ int TextReader::Peek() {
                 ended_ = true;
                 return -1;
             }
+            consumed_ += chunk_.size();
+            if (progress_ && !progress_(consumed_)) {
+                ended_ = stopped_ = true;
+                chunk_.clear();
+                pos_ = 0;
+                return -1;
+            }
         }
         char c = chunk_[pos_];
         if (c == '\r') {
@@ -34,10 +48,26 @@ int TextReader::Peek() {
     }
 }
 
-int TextReader::Next() {
+int TextReader::NextSlow() {
     int c = Peek();
     if (c >= 0) ++pos_;
     return c;
+}
+
+void TextReader::SkipLine() {
+    for (;;) {
+        if (Peek() < 0) return;
+        // Peek has put the position on a byte that is neither CR nor Ctrl-Z.
+        const char* begin = chunk_.data() + pos_;
+        const char* end = chunk_.data() + chunk_.size();
+        const char* p = begin;
+        while (p != end && *p != '\n' && *p != kCtrlZ) ++p;
+        pos_ += static_cast<size_t>(p - begin);
+        if (p != end && *p == '\n') {
+            ++pos_;
+            return;
+        }
+    }
 }
 
 bool TextReader::ReadLine(std::string& line, size_t bufSize) {
@@ -50,6 +80,72 @@ bool TextReader::ReadLine(std::string& line, size_t bufSize) {
         if (c == '\n') break;
     }
     return !line.empty();
+}
+
+std::string FileKindName(unsigned mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "a special file";
+}
+
+std::string NotRegularReason(unsigned mode) { return "This is not a regular file (" + FileKindName(mode) + ")"; }
+
+TInputFile::~TInputFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool TInputFile::Open(const std::string& path, std::string& reason) {
+    struct stat st;
+    // Looked at before it is opened: a device is never opened at all.
+    if (::stat(path.c_str(), &st) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        reason = std::strerror(EISDIR);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason = NotRegularReason(st.st_mode);
+        return false;
+    }
+    // Should it have been replaced by a pipe meanwhile, O_NONBLOCK keeps the open from
+    // waiting for a writer, and fstat tells what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NotRegularReason(st.st_mode);
+        ::close(fd);
+        return false;
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    size_ = static_cast<uint64_t>(st.st_size);
+    error_ = 0;
+    setg(buf_, buf_, buf_);
+    return true;
+}
+
+TInputFile::int_type TInputFile::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (fd_ < 0 || error_) return traits_type::eof();
+    for (;;) {
+        const ssize_t n = ::read(fd_, buf_, sizeof buf_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error_ = errno;
+            return traits_type::eof();
+        }
+        if (n == 0) return traits_type::eof();
+        setg(buf_, buf_, buf_ + n);
+        return traits_type::to_int_type(*gptr());
+    }
 }
 
 std::string ToTextMode(std::string_view text) {

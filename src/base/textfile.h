@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <istream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -22,15 +25,70 @@ public:
     bool ReadLine(std::string& line, size_t bufSize);
 
     // The next byte with CR dropped; -1 at the end or at Ctrl-Z.
-    int Next();
+    int Next() {
+        // Most bytes are neither CR nor Ctrl-Z and lie in the piece already read.
+        if (pos_ < chunk_.size()) {
+            const char c = chunk_[pos_];
+            if (c != '\r' && c != '\x1a') {
+                ++pos_;
+                return static_cast<unsigned char>(c);
+            }
+        }
+        return NextSlow();
+    }
+
+    // Passes over the rest of the line and its line feed; quicker than Next byte by byte.
+    void SkipLine();
+
+    // Called after each piece read from the stream with the number of bytes read so far;
+    // when it returns false, reading ends there as at the end of the file.
+    void OnProgress(std::function<bool(uint64_t)> progress) { progress_ = std::move(progress); }
+    // True when reading ended because the progress call asked to stop.
+    bool Stopped() const { return stopped_; }
 
 private:
     int Peek();
+    int NextSlow();
 
     std::istream& in_;
     std::string chunk_;
     size_t pos_ = 0;
     bool ended_ = false;
+    bool stopped_ = false;
+    uint64_t consumed_ = 0;
+    std::function<bool(uint64_t)> progress_;
+};
+
+// The words that say what a file is that is not a regular file: "a named pipe",
+// "a device", "a socket", "a folder". The argument is a st_mode.
+std::string FileKindName(unsigned mode);
+// The reason given for a file that is not a regular file, from its st_mode.
+std::string NotRegularReason(unsigned mode);
+
+// A regular file opened for reading in a way that never blocks: a named pipe (with or
+// without a writer), a device or a socket is refused before anything is read from it.
+class TInputFile : public std::streambuf {
+public:
+    TInputFile() = default;
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+    ~TInputFile() override;
+
+    // False with the reason when the file cannot be opened or is not a regular file.
+    bool Open(const std::string& path, std::string& reason);
+    // The size the file had when it was opened.
+    uint64_t Size() const { return size_; }
+    // The error of a read that failed, 0 when none did.
+    int Error() const { return error_; }
+
+protected:
+    int_type underflow() override;
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    int error_ = 0;
+    char buf_[1 << 16];
 };
 
 // The bytes that text-mode writing produces for a text: every "\n" as CR LF.

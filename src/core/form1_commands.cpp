@@ -1,13 +1,15 @@
 // TForm1: the file commands, point-list import and saving the PCR file.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "atomicfile.h"
+#include "catalogue.h"
 #include "form1.h"
 #include "numtext.h"
 #include "pointlist.h"
+#include "textfile.h"
 
 namespace qv {
 
@@ -15,12 +17,27 @@ namespace {
 
 const char* const kImportTitle = "From File";
 const char* const kSaveTitle = "Save PCR file";
+constexpr uint64_t kProgressStep = 1 << 20;
 
 // The path as the user chose it, completed with ".pcr" when it has no extension.
 std::string WithPcrExtension(const std::string& path) {
     std::filesystem::path p(path);
     if (!p.has_extension() && p.has_filename()) return path + ".pcr";
     return path;
+}
+
+// The text of the box refusing a point count that is larger than the rows its table holds,
+// or empty when the count fits. The writer reads the count through the field's 100-byte
+// buffer, the table was sized from its first four characters: "22222225" gives a table
+// of 2222 rows and would otherwise write 22 million point lines.
+std::string PointCountRefusal(const TEdit& count, const char* countName, const TStringGrid& grid,
+                              const char* tableName) {
+    const int32_t n = ReadInt(ReadThroughBuffer(count.Text(), 100));
+    const int rows = grid.RowCount() - 1;
+    if (n <= rows) return {};
+    const FieldInfo* field = FindField(countName);
+    return std::string(field ? field->label : countName) + " is " + FormatInt(n) + ", but the " + tableName +
+           " has " + FormatInt(rows) + (rows == 1 ? " row" : " rows") + ". Nothing was saved.";
 }
 
 }  // namespace
@@ -32,24 +49,45 @@ void TForm1::Button2Click() { ImportPoints(OpenDialog1, Edit4, StringGrid2); }
 void TForm1::ImportPoints(TFileDialog& dialog, TEdit& count, TStringGrid& grid) {
     if (!host_.RunOpenDialog(dialog)) return;
     const std::string& path = dialog.FileName;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        host_.Information("Cannot read the file\n" + path + "\n" + std::strerror(EISDIR), kImportTitle);
+    // Regular files only: a pipe or a device could feed the reading for ever, or block it.
+    TInputFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) {
+        host_.Information("Cannot read the file\n" + path + "\n" + reason, kImportTitle);
         return;
     }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        host_.Information("Cannot open the file\n" + path + "\n" + std::strerror(errno ? errno : ENOENT),
-                          kImportTitle);
-        return;
-    }
+    std::istream in(&file);
+    // A large file is read with a progress report that the user may cancel; the first
+    // report comes after a mebibyte, so small files never show one.
+    const uint64_t total = file.Size();
+    const std::string text = "Reading\n" + path;
+    uint64_t reported = 0;
+    auto progress = [&](uint64_t done) {
+        if (done - reported < kProgressStep) return true;
+        reported = done;
+        // A file that grows while it is read is never reported as done before its end.
+        return host_.Progress(kImportTitle, text, done, std::max(total, done + 1));
+    };
+    // The report ends once the reading does, also when an overflow error stops it.
+    struct EndReport {
+        IHost& host;
+        const std::string& text;
+        uint64_t& reported;
+        uint64_t total;
+        void operator()() {
+            const uint64_t end = std::max(total, reported);
+            if (reported) host.Progress(kImportTitle, text, end, end);
+            reported = 0;
+        }
+        ~EndReport() { (*this)(); }
+    } endReport{host_, text, reported, total};
     // Every point is read before the window changes, so a file that cannot be read
-    // through leaves the table and its count as they were.
-    const PointList list = ReadPointList(in);
-    if (in.bad()) {
-        host_.Information("Cannot read the file\n" + path + "\n" + std::strerror(errno ? errno : EIO),
-                          kImportTitle);
+    // through, or a cancelled reading, leaves the table and its count as they were.
+    const PointList list = ReadPointList(in, progress);
+    endReport();
+    if (list.stopped) return;
+    if (file.Error()) {
+        host_.Information("Cannot read the file\n" + path + "\n" + std::strerror(file.Error()), kImportTitle);
         return;
     }
     const int n = static_cast<int>(list.points.size());
@@ -68,6 +106,13 @@ void TForm1::Button3Click() {
     SaveDialog1.FileName = Latin1ToUtf8(std::string(ReadThroughBuffer(Edit3.Text(), 100))) + ".pcr";
     if (!host_.RunSaveDialog(SaveDialog1)) return;
     const std::string path = WithPcrExtension(SaveDialog1.FileName);
+    for (const std::string& refusal : {PointCountRefusal(Edit4, "Edit4", StringGrid2, "background table"),
+                                       PointCountRefusal(Edit5, "Edit5", StringGrid1, "excluded-regions table")}) {
+        if (!refusal.empty()) {
+            host_.Information(refusal, kSaveTitle);
+            return;
+        }
+    }
     TAtomicFile file;
     std::string reason;
     if (!file.Open(path, reason)) {
@@ -80,6 +125,11 @@ void TForm1::Button3Click() {
         file.Discard();
         host_.ErrorBox(ErrorBoxText(e.what()));
         host_.Information("Nothing was saved to\n" + path, kSaveTitle);
+        return;
+    } catch (const EWriteFailed& e) {
+        // The first write that fails (a full disk) stops the writer.
+        file.Discard();
+        host_.Information("Cannot write the file\n" + path + "\n" + e.what() + "\nNothing was saved.", kSaveTitle);
         return;
     }
     if (!file.Commit(reason)) {

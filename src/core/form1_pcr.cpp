@@ -231,8 +231,8 @@ void WritePoints(TextSink& out, const TEdit& count, const TStringGrid& grid, con
     const int n = ReadInt(ReadThroughBuffer(count.Text(), kFieldBuffer));
     if (n == 0) return;
     out.Write(heading);
-    for (int r = 1; r <= n; ++r)
-        out.Write(Format("%.3f   %.3f\n", {ReadReal(grid.Cell(1, r)), ReadReal(grid.Cell(2, r))}));
+    for (int r = 0; r < n; ++r)  // counts up to n - 1 only: no count can make it wrap
+        out.Write(Format("%.3f   %.3f\n", {ReadReal(grid.Cell(1, r + 1)), ReadReal(grid.Cell(2, r + 1))}));
     out.Write("!");
 }
 

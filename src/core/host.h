@@ -3,6 +3,7 @@
 // Latin-1 field texts on the way out.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -36,6 +37,14 @@ public:
     virtual SaveChangesAnswer AskSaveChanges(const std::string& question) {
         (void)question;
         return SaveChangesAnswer::Cancel;
+    }
+    // Long work (reading a large file) tells how far it got: done of total, in bytes. The
+    // host may show a progress window with a Cancel button once the work has gone on for
+    // a while; false means the user asked to stop. A last call with done == total ends
+    // the report, also after a stop. By default nothing shows and nothing stops.
+    virtual bool Progress(const std::string& title, const std::string& text, uint64_t done, uint64_t total) {
+        (void)title, (void)text, (void)done, (void)total;
+        return true;
     }
 };
 

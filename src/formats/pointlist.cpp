@@ -1,10 +1,13 @@
 // Point-list lines: the first value from the line's start, the second after its last blank.
 #include "pointlist.h"
 
+#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "numtext.h"
 #include "textfile.h"
+#include "textsink.h"
 
 namespace qv {
 
@@ -70,10 +73,20 @@ bool ParsePointLine(std::string_view line, std::pair<float, float>& point) {
     return scanner.Finish(point);
 }
 
-PointList ReadPointList(std::istream& in) {
+PointList ReadPointList(std::istream& in, std::function<bool(uint64_t)> progress) {
     PointList list;
     TextReader reader(in);
+    reader.OnProgress(std::move(progress));
     for (int c = reader.Next(); c >= 0;) {
+        if (c == '\n') {  // an empty line
+            c = reader.Next();
+            continue;
+        }
+        if (c == '!') {  // a comment: nothing of it is kept
+            reader.SkipLine();
+            c = reader.Next();
+            continue;
+        }
         LineScanner scanner;
         for (; c >= 0 && c != '\n'; c = reader.Next()) scanner.Feed(static_cast<char>(c));
         if (c == '\n') c = reader.Next();
@@ -88,7 +101,40 @@ PointList ReadPointList(std::istream& in) {
         scanner.Finish(point);
         list.points.push_back(point);
     }
+    if (reader.Stopped()) {
+        list.stopped = true;
+        list.truncated = false;
+    }
     return list;
+}
+
+namespace {
+
+// Values that are not finite as "+INF", "-NAN"...; others as the shortest text that the real rule reads back to the same double, which narrows
+// back to the same single value: every single value is a double too.
+void AppendValue(std::string& line, float value) {
+    if (!std::isfinite(value)) {  // as the real rule reads them
+        line += std::signbit(value) ? "-" : "+";
+        line += std::isnan(value) ? "NAN" : "INF";
+        return;
+    }
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value));
+    line.append(buf, res.ptr);
+}
+
+}  // namespace
+
+void WritePointList(const PointList& list, TextSink& out) {
+    std::string line;
+    for (const auto& [first, second] : list.points) {
+        line.clear();
+        AppendValue(line, first);
+        line.push_back(' ');
+        AppendValue(line, second);
+        line.push_back('\n');
+        out.Write(line);
+    }
 }
 
 }  // namespace qv

@@ -1,6 +1,8 @@
 // Reading a point list (background points or excluded regions) from a text file.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <string_view>
 #include <utility>
@@ -14,6 +16,8 @@ struct PointList {
     std::vector<std::pair<float, float>> points;
     // True when the file held point lines beyond the first kMaxPoints; reading stopped there.
     bool truncated = false;
+    // True when the progress call asked to stop; the points are then incomplete.
+    bool stopped = false;
 };
 
 // The two values of one line (its line feed may be included), or false when the line is
@@ -22,7 +26,14 @@ struct PointList {
 bool ParsePointLine(std::string_view line, std::pair<float, float>& point);
 
 // Reads the point lines of a text-mode stream. Each line is read whole, however long,
-// without holding more of it than the two values need.
-PointList ReadPointList(std::istream& in);
+// without holding more of it than the two values need. A progress call, when given, gets
+// the number of bytes read so far after each piece of the stream; false stops the reading.
+PointList ReadPointList(std::istream& in, std::function<bool(uint64_t)> progress = {});
+
+class TextSink;
+
+// Writes the points one line each, both values separated by a blank, with as many digits
+// as reading them back to the same single values needs.
+void WritePointList(const PointList& list, TextSink& out);
 
 }  // namespace qv

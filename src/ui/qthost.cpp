@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QProgressDialog>
 #include <exception>
 
 #include "textconv.h"
@@ -74,6 +75,29 @@ SaveChangesAnswer QtHost::AskSaveChanges(const std::string& question) {
     case QMessageBox::Discard: return SaveChangesAnswer::Discard;
     default: return SaveChangesAnswer::Cancel;
     }
+}
+
+QtHost::QtHost() = default;
+QtHost::~QtHost() = default;
+
+bool QtHost::Progress(const std::string& title, const std::string& text, uint64_t done, uint64_t total) {
+    if (done >= total) {
+        progress_.reset();
+        return true;
+    }
+    constexpr int kSteps = 1000;
+    if (!progress_) {
+        progress_ = std::make_unique<QProgressDialog>(FromUtf8(text), QProgressDialog::tr("Cancel"), 0, kSteps,
+                                                      parent_);
+        progress_->setWindowTitle(FromUtf8(title));
+        progress_->setWindowModality(Qt::WindowModal);
+        progress_->setMinimumDuration(1000);
+        progress_->setAutoReset(false);
+        progress_->setAutoClose(false);
+        progress_->setValue(0);
+    }
+    progress_->setValue(static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * kSteps));
+    return !progress_->wasCanceled();
 }
 
 void RunHandler(IHost& host, const std::function<void()>& handler) {

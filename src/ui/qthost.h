@@ -3,8 +3,11 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "host.h"
+
+class QProgressDialog;
 
 namespace qv::ui {
 
@@ -16,12 +19,19 @@ public:
     void Information(const std::string& text, const std::string& title) override;
     void ErrorBox(const std::string& text) override;
     SaveChangesAnswer AskSaveChanges(const std::string& question) override;
+    // A modal progress dialog with Cancel over the window, shown once the work looks like
+    // taking more than a second; while it shows, the window's events are handled.
+    bool Progress(const std::string& title, const std::string& text, uint64_t done, uint64_t total) override;
+
+    QtHost();
+    ~QtHost() override;
 
     // The window that file dialogs open over; message boxes have no owner.
     void SetDialogParent(QWidget* parent) { parent_ = parent; }
 
 private:
     QWidget* parent_ = nullptr;
+    std::unique_ptr<QProgressDialog> progress_;
 };
 
 // Runs a core handler at the event boundary: an error it throws is shown in the

@@ -51,6 +51,14 @@ struct FakeHost : IHost {
         saveChangesAnswers.pop_front();
         return a;
     }
+
+    // Progress reports as (done, total); the report with this index (from 0) answers Cancel.
+    std::vector<std::pair<uint64_t, uint64_t>> progress;
+    size_t cancelAtReport = static_cast<size_t>(-1);
+    bool Progress(const std::string&, const std::string&, uint64_t done, uint64_t total) override {
+        progress.emplace_back(done, total);
+        return progress.size() - 1 != cancelAtReport;
+    }
 };
 
 // A window with its host, as the program starts it.

@@ -1,7 +1,14 @@
 // Point-list import into the background-point and excluded-region tables.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <sstream>
 
 #include "fakehost.h"
@@ -9,6 +16,7 @@
 #include "pcrtext.h"
 #include "pointlist.h"
 #include "tempdir.h"
+#include "textsink.h"
 
 using namespace qv;
 using qv::test::FormFixture;
@@ -205,6 +213,129 @@ TEST_F(Import, FewerPointsHideRowsAndSameCountStillOverwrites) {
     form.Edit4.SetText("3");
     ImportBackground("7 7\n8 8\n9 9\n");
     EXPECT_EQ(form.StringGrid2.Cell(1, 1), "7.0000");
+}
+
+// A file written from the points read gives back the same points, bit for bit.
+TEST(PointListWriter, ReadsBackToTheSamePoints) {
+    const auto list = Read("1234567.8 0.1\n-0 1e-45\n3.4028234e38 -1e999\n1e-40 7\n+NAN 2.5e-3\n");
+    StringSink sink;
+    WritePointList(list, sink);
+    EXPECT_EQ(sink.Bytes(),
+              "1234567.75 0.10000000149011612\r\n-0 1.401298464324817e-45\r\n3.4028234663852886e+38 -INF\r\n"
+              "9.99994610111476e-41 7\r\n+NAN 0.0024999999441206455\r\n");
+    const auto back = Read(sink.Bytes());
+    ASSERT_EQ(back.points.size(), list.points.size());
+    for (size_t i = 0; i < list.points.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&back.points[i], &list.points[i], sizeof(Point)), 0) << i;
+    }
+}
+
+struct SpecialSource {
+    const char* what;  // also the test's name
+    std::function<std::string(const TempDir&)> make;
+    const char* kind;
+};
+
+void PrintTo(const SpecialSource& c, std::ostream* os) { *os << c.what; }
+
+class ImportFromSpecialFile : public FormFixture, public testing::TestWithParam<SpecialSource> {
+protected:
+    TempDir dir;
+};
+
+// Each of these used to hang the window: a pipe with no writer blocked in open, a fed
+// pipe and /dev/zero never reached their end.
+TEST_P(ImportFromSpecialFile, IsRefusedWithoutBlockingAndChangesNothing) {
+    form.Edit4.SetText("3");
+    form.StringGrid2.SetCell(1, 1, "keep");
+    const std::string path = GetParam().make(dir);
+    host.openAnswers.push_back(path);
+    form.Button2Click();
+    ASSERT_EQ(host.infos.size(), 1u);
+    EXPECT_NE(host.infos[0].first.find(path), std::string::npos);
+    EXPECT_NE(host.infos[0].first.find(std::string("is not a regular file (") + GetParam().kind + ")"),
+              std::string::npos)
+        << host.infos[0].first;
+    EXPECT_EQ(form.Edit4.Text(), "3");
+    EXPECT_EQ(form.StringGrid2.Cell(1, 1), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportFromSpecialFile,
+    testing::Values(SpecialSource{"PipeWithoutWriter",
+                                  [](const TempDir& d) {
+                                      ::mkfifo(d.File("p").c_str(), 0600);
+                                      return d.File("p");
+                                  },
+                                  "a named pipe"},
+                    SpecialSource{"FedPipe",
+                                  [](const TempDir& d) {
+                                      ::mkfifo(d.File("p").c_str(), 0600);
+                                      // Held open for reading and writing, with points waiting in it.
+                                      static int fd = -1;
+                                      if (fd >= 0) ::close(fd);
+                                      fd = ::open(d.File("p").c_str(), O_RDWR | O_NONBLOCK);
+                                      (void)!::write(fd, "1 2\n3 4\n", 8);
+                                      return d.File("p");
+                                  },
+                                  "a named pipe"},
+                    SpecialSource{"LinkToAPipe",
+                                  [](const TempDir& d) {
+                                      ::mkfifo(d.File("p").c_str(), 0600);
+                                      ::symlink("p", d.File("points.txt").c_str());
+                                      return d.File("points.txt");
+                                  },
+                                  "a named pipe"},
+                    SpecialSource{"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); },
+                                  "a device"}),
+    [](const testing::TestParamInfo<SpecialSource>& info) { return std::string(info.param.what); });
+
+class LongImport : public Import {
+protected:
+    // Over three mebibytes of comment lines, then three points.
+    void ImportLarge(const std::string& tail = "1 2\n3 4\n5 6\n") {
+        std::string bytes;
+        while (bytes.size() < (3u << 20)) bytes += "! a comment line that the reading passes over\n";
+        bytes += tail;
+        size = bytes.size();
+        ImportBackground(bytes);
+    }
+    uint64_t size = 0;
+};
+
+TEST_F(LongImport, ReportsProgressAndEndsTheReport) {
+    ImportLarge();
+    EXPECT_EQ(form.Edit4.Text(), "3");
+    ASSERT_GE(host.progress.size(), 3u);
+    for (size_t i = 1; i < host.progress.size(); ++i) {
+        EXPECT_LE(host.progress[i - 1].first, host.progress[i].first);
+        EXPECT_EQ(host.progress[i].second, size);
+    }
+    EXPECT_EQ(host.progress.back(), std::make_pair(size, size));
+}
+
+TEST_F(LongImport, CancelLeavesTheTableAsItWas) {
+    form.Edit4.SetText("2");
+    form.StringGrid2.SetCell(1, 1, "keep");
+    host.cancelAtReport = 1;
+    ImportLarge();
+    EXPECT_EQ(form.Edit4.Text(), "2");
+    EXPECT_EQ(form.StringGrid2.Cell(1, 1), "keep");
+    EXPECT_TRUE(host.infos.empty());
+    ASSERT_EQ(host.progress.size(), 3u);  // the report that cancelled, then the end of the report
+    EXPECT_EQ(host.progress.back(), std::make_pair(size, size));
+}
+
+TEST_F(LongImport, OverflowEndsTheReportToo) {
+    EXPECT_THROW(ImportLarge("1 2\n1e39 1\n"), EOverflow);
+    ASSERT_FALSE(host.progress.empty());
+    EXPECT_EQ(host.progress.back(), std::make_pair(size, size));
+    EXPECT_EQ(form.Edit4.Text(), "0");
+}
+
+TEST_F(Import, SmallFileShowsNoProgress) {
+    ImportBackground("1 2\n");
+    EXPECT_TRUE(host.progress.empty());
 }
 
 }  // namespace

@@ -1,9 +1,19 @@
 // The save command: the dialog, the phase walk, and a file written whole or not at all.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
 #include <filesystem>
 #include <functional>
 
+#include "atomicfile.h"
 #include "fakehost.h"
 #include "phasecheck.h"
 #include "numtext.h"
@@ -121,7 +131,13 @@ TEST_P(UnwritableTarget, IsReportedBeforeAnyPhaseSwitch) {
     const auto& c = GetParam();
     if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root writes where permissions forbid it";
     const std::string path = c.target(dir);
-    const std::string before = std::filesystem::is_regular_file(path) ? TempDir::Read(path) : "";
+    std::error_code ec;
+    const std::string before = std::filesystem::is_regular_file(path, ec) ? TempDir::Read(path) : "";
+    const auto entries = [&] {
+        std::error_code ec;
+        return std::distance(std::filesystem::recursive_directory_iterator(dir.Path(), ec), {});
+    };
+    const auto entriesBefore = entries();
     form.ComboBox3.UserPick(1);
     form.RadioGroup1.UserChoose(1);
     host.saveAnswers.push_back(path);
@@ -131,9 +147,10 @@ TEST_P(UnwritableTarget, IsReportedBeforeAnyPhaseSwitch) {
     EXPECT_NE(host.infos[0].first.find(c.reason), std::string::npos) << host.infos[0].first;
     EXPECT_TRUE(host.errors.empty());
     qv::test::ExpectShowsPhase(form, 2);
-    if (std::filesystem::is_regular_file(path)) {
+    if (std::filesystem::is_regular_file(path, ec)) {
         EXPECT_EQ(TempDir::Read(path), before);
     }
+    EXPECT_EQ(entries(), entriesBefore);  // nothing was created
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,7 +184,48 @@ INSTANTIATE_TEST_SUITE_P(
                            std::filesystem::create_directory(d.File("folder.pcr"));
                            return d.File("folder.pcr");
                        },
-                       "Is a directory", false}),
+                       "Is a directory", false},
+        // A pipe without a reader used to hang the window in the writability check.
+        UnwritableCase{"PipeWithoutReader",
+                       [](const TempDir& d) {
+                           ::mkfifo(d.File("p.pcr").c_str(), 0600);
+                           return d.File("p.pcr");
+                       },
+                       "is not a regular file (a named pipe)", false},
+        UnwritableCase{"DanglingLinkIntoAPipe",
+                       [](const TempDir& d) {
+                           ::mkfifo(d.File("p").c_str(), 0600);
+                           ::symlink("p", d.File("l1").c_str());
+                           ::symlink("l1", d.File("a.pcr").c_str());
+                           return d.File("a.pcr");
+                       },
+                       "is not a regular file (a named pipe)", false},
+        UnwritableCase{"LinkToADevice",
+                       [](const TempDir& d) {
+                           ::symlink("/dev/null", d.File("null.pcr").c_str());
+                           return d.File("null.pcr");
+                       },
+                       "is not a regular file (a device)", false},
+        UnwritableCase{"Socket",
+                       [](const TempDir& d) {
+                           static int s = -1;
+                           if (s >= 0) ::close(s);
+                           s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                           sockaddr_un addr{};
+                           addr.sun_family = AF_UNIX;
+                           const std::string path = d.File("s.pcr");
+                           std::copy(path.begin(), path.end(), addr.sun_path);
+                           ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+                           return path;
+                       },
+                       "is not a regular file (a socket)", false},
+        UnwritableCase{"LinkLoop",
+                       [](const TempDir& d) {
+                           ::symlink("b.pcr", d.File("a.pcr").c_str());
+                           ::symlink("a.pcr", d.File("b.pcr").c_str());
+                           return d.File("a.pcr");
+                       },
+                       "Too many levels of symbolic links", false}),
     [](const testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.what); });
 
 TEST_F(Save, LongPathsWork) {
@@ -212,6 +270,302 @@ TEST_F(Save, OnePhaseWithPhaseThreeShown) {
     EXPECT_EQ(form.FPhases[3].Name, "third");
     EXPECT_EQ(form.FCurrentPhase, 1);
     EXPECT_TRUE(host.warnings.empty());
+}
+
+// The writer reads a count through the field's 100-byte buffer while the count handler
+// sized the table from four characters; a larger count must not write lines past the table.
+struct CountCase {
+    const char* count;   // Edit4 or Edit5
+    const char* text;
+    const char* box;
+};
+
+class PointCountBeyondItsTable : public Save, public testing::WithParamInterface<CountCase> {};
+
+TEST_P(PointCountBeyondItsTable, IsRefusedBeforeAnythingIsWritten) {
+    const CountCase& c = GetParam();
+    dir.Write("a.pcr", "previous bytes\r\n");
+    form.ComboBox3.UserPick(1);
+    form.RadioGroup1.UserChoose(1);
+    (std::string(c.count) == "Edit4" ? form.Edit4 : form.Edit5).SetText(c.text);
+    SaveAs("a.pcr");
+    ASSERT_EQ(host.infos.size(), 1u);
+    EXPECT_EQ(host.infos[0].first, c.box);
+    EXPECT_EQ(TempDir::Read(dir.File("a.pcr")), "previous bytes\r\n");
+    EXPECT_EQ(FilesInDir(), 1u);
+    qv::test::ExpectShowsPhase(form, 2);  // no phase was walked
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PointCountBeyondItsTable,
+    testing::Values(
+        CountCase{"Edit4", "22222225",
+                  "Number of bg.points is 22222225, but the background table has 2222 rows. Nothing was saved."},
+        CountCase{"Edit4", "2147483647",
+                  "Number of bg.points is 2147483647, but the background table has 2147 rows. Nothing was saved."},
+        CountCase{"Edit4", "99999999999",  // read with the integer rule's wrap-around
+                  "Number of bg.points is 1215752191, but the background table has 9999 rows. Nothing was saved."},
+        CountCase{"Edit5", "12345",
+                  "Number of excluded regions is 12345, but the excluded-regions table has 1234 rows. Nothing was "
+                  "saved."},
+        CountCase{"Edit5", " 12345",  // the table reads " 123"
+                  "Number of excluded regions is 12345, but the excluded-regions table has 123 rows. Nothing was "
+                  "saved."},
+        CountCase{"Edit5", "00001234",  // the table reads "0000": one row
+                  "Number of excluded regions is 1234, but the excluded-regions table has 1 row. Nothing was "
+                  "saved."}));
+
+// The file system refuses to grow a file past the process's file size limit: a full disk
+// that any user can make.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit r = saved_;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, old_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*old_)(int);
+};
+
+TEST_F(Save, FullDiskStopsTheWriterAtItsFirstFailedWrite) {
+    dir.Write("a.pcr", "previous bytes\r\n");
+    form.ComboBox3.UserPick(1);
+    form.RadioGroup1.UserChoose(1);
+    form.Edit4.SetText("9999");  // some 200 kB of point lines before the first phase
+    {
+        FileSizeLimit limit(4096);
+        SaveAs("a.pcr");
+    }
+    ASSERT_EQ(host.infos.size(), 1u);
+    EXPECT_NE(host.infos[0].first.find("File too large"), std::string::npos) << host.infos[0].first;
+    EXPECT_NE(host.infos[0].first.find("Nothing was saved"), std::string::npos);
+    EXPECT_EQ(TempDir::Read(dir.File("a.pcr")), "previous bytes\r\n");
+    EXPECT_EQ(FilesInDir(), 1u);
+    qv::test::ExpectShowsPhase(form, 2);  // the writer stopped in the point lines
+}
+
+// TAtomicFile on its own: links, owners, names and temporaries.
+class AtomicFile : public testing::Test {
+protected:
+    TempDir dir;
+    ~AtomicFile() override { TAtomicFile::SetUnnamedTemporaries(true); }
+    // Saves the bytes to path; the reason of a failure, empty on success.
+    std::string SaveBytes(const std::string& path, const std::string& bytes,
+                          TAtomicFile::Method* way = nullptr) {
+        TAtomicFile f;
+        std::string reason;
+        if (!f.Open(path, reason)) return reason;
+        if (way) *way = f.Way();
+        try {
+            f.Write(bytes);
+        } catch (const EWriteFailed& e) {
+            return e.what();
+        }
+        if (!f.Commit(reason)) return reason;
+        return {};
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+struct LinkCase {
+    const char* what;
+    std::function<void(const TempDir&)> make;  // makes "a.pcr" lead to "real.pcr"
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.what; }
+
+class SaveThroughLink : public AtomicFile, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(SaveThroughLink, WritesTheFileTheLinkPointsToAndKeepsTheLink) {
+    GetParam().make(dir);
+    EXPECT_EQ(SaveBytes(dir.File("a.pcr"), "new\n"), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("a.pcr")));
+    EXPECT_EQ(TempDir::Read(dir.File("real.pcr")), "new\r\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.File("real.pcr"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveThroughLink,
+    testing::Values(LinkCase{"RelativeLink",
+                             [](const TempDir& d) {
+                                 d.Write("real.pcr", "old");
+                                 ::symlink("real.pcr", d.File("a.pcr").c_str());
+                             }},
+                    LinkCase{"AbsoluteLink",
+                             [](const TempDir& d) {
+                                 d.Write("real.pcr", "old");
+                                 ::symlink(d.File("real.pcr").c_str(), d.File("a.pcr").c_str());
+                             }},
+                    LinkCase{"DanglingLink", [](const TempDir& d) { ::symlink("real.pcr", d.File("a.pcr").c_str()); }},
+                    LinkCase{"ChainThroughAnotherFolder",
+                             [](const TempDir& d) {
+                                 std::filesystem::create_directory(d.File("sub"));
+                                 ::symlink("../real.pcr", d.File("sub/mid").c_str());
+                                 ::symlink("sub/mid", d.File("a.pcr").c_str());
+                             }}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.what); });
+
+TEST_F(AtomicFile, FileWithSeveralNamesIsWrittenInPlaceSoEveryNameSeesIt) {
+    dir.Write("a.pcr", "old");
+    std::filesystem::create_hard_link(dir.File("a.pcr"), dir.File("b.pcr"));
+    struct stat before;
+    ::stat(dir.File("a.pcr").c_str(), &before);
+    TAtomicFile::Method way{};
+    EXPECT_EQ(SaveBytes(dir.File("a.pcr"), "new and longer\n", &way), "");
+    EXPECT_EQ(way, TAtomicFile::Method::InPlace);
+    EXPECT_EQ(TempDir::Read(dir.File("a.pcr")), "new and longer\r\n");
+    EXPECT_EQ(TempDir::Read(dir.File("b.pcr")), "new and longer\r\n");
+    EXPECT_EQ(SaveBytes(dir.File("b.pcr"), "x\n"), "");  // shorter: the rest is cut off
+    EXPECT_EQ(TempDir::Read(dir.File("a.pcr")), "x\r\n");
+    struct stat after;
+    ::stat(dir.File("a.pcr").c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+}
+
+TEST_F(AtomicFile, FailedWriteInPlacePutsTheOldBytesBack) {
+    dir.Write("a.pcr", "old bytes");
+    std::filesystem::create_hard_link(dir.File("a.pcr"), dir.File("b.pcr"));
+    std::string reason;
+    {
+        FileSizeLimit limit(4096);
+        reason = SaveBytes(dir.File("a.pcr"), std::string(100000, 'x'));
+    }
+    EXPECT_EQ(reason, "File too large");
+    EXPECT_EQ(TempDir::Read(dir.File("b.pcr")), "old bytes");
+}
+
+TEST_F(AtomicFile, NewFileKeepsModeAndOwner) {
+    dir.Write("a.pcr", "old");
+    ::chmod(dir.File("a.pcr").c_str(), 0604);
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::chown(dir.File("a.pcr").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(SaveBytes(dir.File("a.pcr"), "new\n"), "");
+    struct stat st;
+    ::stat(dir.File("a.pcr").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_EQ(TempDir::Read(dir.File("a.pcr")), "new\r\n");
+}
+
+TEST_F(AtomicFile, FailedWriteStopsAtOnceAndLeavesNothing) {
+    for (bool unnamed : {true, false}) {
+        TAtomicFile::SetUnnamedTemporaries(unnamed);
+        dir.Write("a.pcr", "old");
+        TAtomicFile f;
+        std::string reason;
+        ASSERT_TRUE(f.Open(dir.File("a.pcr"), reason)) << reason;
+        int writes = 0;
+        {
+            FileSizeLimit limit(4096);
+            try {
+                for (; writes < 100000; ++writes) f.Write(std::string(1000, 'x'));
+            } catch (const EWriteFailed& e) {
+                EXPECT_EQ(e.Error(), EFBIG);
+            }
+        }
+        EXPECT_LT(writes, 100);  // the first write that reached the disk failed
+        EXPECT_FALSE(f.Commit(reason));
+        EXPECT_EQ(TempDir::Read(dir.File("a.pcr")), "old");
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.pcr"}) << unnamed;
+    }
+}
+
+TEST_F(AtomicFile, AbandonedSaveLeavesNothing) {
+    for (bool unnamed : {true, false}) {
+        TAtomicFile::SetUnnamedTemporaries(unnamed);
+        dir.Write("a.pcr", "old");
+        {
+            TAtomicFile f;
+            std::string reason;
+            ASSERT_TRUE(f.Open(dir.File("a.pcr"), reason)) << reason;
+            EXPECT_EQ(f.Way(), unnamed ? TAtomicFile::Method::UnnamedTemporary : TAtomicFile::Method::NamedTemporary);
+            f.Write(std::string(200000, 'y'));
+        }
+        EXPECT_EQ(TempDir::Read(dir.File("a.pcr")), "old");
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.pcr"}) << unnamed;
+    }
+}
+
+// Names up to the system's limits work, with or without unnamed temporaries: nothing
+// saved needs a longer name than the target's.
+TEST_F(AtomicFile, LongestNameAndLongestPath) {
+    const std::string longName = std::string(NAME_MAX - 4, 'n') + ".pcr";
+    std::string deep = dir.Path().string();
+    // Folders until the last name can take the rest: PATH_MAX less its terminating NUL.
+    for (size_t rest = PATH_MAX - 1 - deep.size() - 1; rest > NAME_MAX; rest = PATH_MAX - 1 - deep.size() - 1) {
+        deep += "/" + std::string(std::min<size_t>(NAME_MAX, rest - 1 - 16), 'd');
+        std::filesystem::create_directory(deep);
+    }
+    const std::string longPath = deep + "/" + std::string(PATH_MAX - 1 - deep.size() - 1, 'p');
+    ASSERT_EQ(longPath.size(), static_cast<size_t>(PATH_MAX - 1));
+    for (bool unnamed : {true, false}) {
+        TAtomicFile::SetUnnamedTemporaries(unnamed);
+        for (const std::string& path : {dir.File(longName), longPath}) {
+            TempDir::Write0(path, "old");
+            EXPECT_EQ(SaveBytes(path, "new\n"), "") << path.size() << " " << unnamed;
+            EXPECT_EQ(TempDir::Read(path), "new\r\n");
+            const std::filesystem::directory_iterator folder(path.substr(0, path.rfind('/')));
+            EXPECT_EQ(std::count_if(begin(folder), end(folder), [](const auto& e) { return e.is_regular_file(); }), 1)
+                << path.size() << " " << unnamed;
+        }
+    }
+}
+
+TEST_F(AtomicFile, RemovesOnlyTemporariesWhoseProcessIsGone) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = ".qv" + std::to_string(child) + "~0a1b2c";
+    const std::string mine = ".qv" + std::to_string(::getpid()) + "~0a1b2c";
+    const std::string parent = ".qv" + std::to_string(::getppid()) + "~0a1b2c";
+    const std::vector<std::string> others{".qv" + std::to_string(child) + "~0a1b2",  // not one of ours
+                                          ".qv" + std::to_string(child) + "~0a1b2c.pcr", "qv" + std::to_string(child) + "~0a1b2c"};
+    for (const auto& n : others) dir.Write(n, "keep");
+    dir.Write(dead, "debris");
+    dir.Write(mine, "in use");
+    dir.Write(parent, "in use");
+    for (bool unnamed : {true, false}) {
+        TAtomicFile::SetUnnamedTemporaries(unnamed);
+        EXPECT_EQ(SaveBytes(dir.File("a.pcr"), "new\n"), "");
+    }
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {"a.pcr", mine, parent});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+}
+
+// A folder that forbids new files, holding a file that may be written: the file is written
+// in place. Root may create files anywhere, so this runs as an ordinary user.
+TEST_F(AtomicFile, ClosedFolderWritableFileIsWrittenInPlace) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may create files where permissions forbid it";
+    std::filesystem::create_directory(dir.File("closed"));
+    const std::string path = dir.File("closed/a.pcr");
+    TempDir::Write0(path, "old");
+    ::chmod(dir.File("closed").c_str(), 0555);
+    TAtomicFile::Method way{};
+    EXPECT_EQ(SaveBytes(path, "new\n", &way), "");
+    EXPECT_EQ(way, TAtomicFile::Method::InPlace);
+    EXPECT_EQ(TempDir::Read(path), "new\r\n");
+    EXPECT_EQ(SaveBytes(dir.File("closed/b.pcr"), "new\n"), "Permission denied");
+    ::chmod(dir.File("closed").c_str(), 0755);
 }
 
 }  // namespace
