@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -29,6 +30,11 @@ public:
     virtual void Information(const std::string& text, const std::string& title) = 0;
     // The application's standard error box, with the text already completed.
     virtual void ErrorBox(const std::string& text) = 0;
+    // A modal list to pick one item from: the index picked, or -1 when cancelled.
+    virtual int ChooseItem(const std::string& /*title*/, const std::string& /*label*/,
+                           const std::vector<std::string>& /*items*/) {
+        return -1;
+    }
 };
 
 // The text of the standard error box for a Latin-1 error message, in UTF-8: a full stop

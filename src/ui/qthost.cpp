@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <exception>
 
@@ -19,8 +20,11 @@ bool RunFileDialog(QWidget* parent, TFileDialog& d, QFileDialog::AcceptMode mode
     dialog.setAcceptMode(mode);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!d.Filter.empty()) {
-        const QString filter = FromUtf8(d.Filter);
-        dialog.setNameFilter(filter.section('|', 0, 0));
+        // "description|pattern|description|pattern...": Qt reads the patterns from the descriptions.
+        const QStringList parts = FromUtf8(d.Filter).split('|');
+        QStringList filters;
+        for (qsizetype i = 0; i < parts.size(); i += 2) filters << parts[i];
+        dialog.setNameFilters(filters);
     }
     if (!d.DefaultExt.empty()) dialog.setDefaultSuffix(FromUtf8(d.DefaultExt));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !d.OverwritePrompt);
@@ -56,6 +60,15 @@ void QtHost::Information(const std::string& text, const std::string& title) {
 
 void QtHost::ErrorBox(const std::string& text) {
     Box(QMessageBox::Critical, QApplication::applicationName(), text);
+}
+
+int QtHost::ChooseItem(const std::string& title, const std::string& label, const std::vector<std::string>& items) {
+    QStringList list;
+    for (const std::string& item : items) list << FromUtf8(item);
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(parent_, FromUtf8(title), FromUtf8(label), list, 0, false, &ok);
+    return ok ? static_cast<int>(list.indexOf(chosen)) : -1;
 }
 
 void RunHandler(IHost& host, const std::function<void()>& handler) {

@@ -15,6 +15,7 @@ public:
     void Warning(const std::string& text, const std::string& title) override;
     void Information(const std::string& text, const std::string& title) override;
     void ErrorBox(const std::string& text) override;
+    int ChooseItem(const std::string& title, const std::string& label, const std::vector<std::string>& items) override;
 
     // The window that file dialogs open over; message boxes have no owner.
     void SetDialogParent(QWidget* parent) { parent_ = parent; }

@@ -21,6 +21,9 @@ struct FakeHost : IHost {
     std::vector<std::pair<std::string, std::string>> warnings;  // text, title
     std::vector<std::pair<std::string, std::string>> infos;
     std::vector<std::string> errors;
+    // Each list to choose from takes the next answer (an index, -1 cancels); none left cancels.
+    std::deque<int> chooseAnswers;
+    std::vector<std::vector<std::string>> offeredChoices;
 
     static bool Answer(std::deque<std::optional<std::string>>& q, TFileDialog& d) {
         if (q.empty()) return false;
@@ -41,6 +44,13 @@ struct FakeHost : IHost {
     void Warning(const std::string& text, const std::string& title) override { warnings.emplace_back(text, title); }
     void Information(const std::string& text, const std::string& title) override { infos.emplace_back(text, title); }
     void ErrorBox(const std::string& text) override { errors.push_back(text); }
+    int ChooseItem(const std::string&, const std::string&, const std::vector<std::string>& items) override {
+        offeredChoices.push_back(items);
+        if (chooseAnswers.empty()) return -1;
+        const int a = chooseAnswers.front();
+        chooseAnswers.pop_front();
+        return a;
+    }
 };
 
 // A window with its host, as the program starts it.
