@@ -84,7 +84,10 @@ int ChargeOf(std::string_view rest) {
 // A CIF value as plain text, or "" for the null values "?" and ".".
 std::string ValueText(const std::string* raw) {
     if (!raw || cif::is_null(*raw)) return {};
-    return cif::as_string(*raw);
+    std::string text = cif::as_string(*raw);
+    // A quoted "?" is no null value to the grammar, but is one to whoever wrote it.
+    if (text == "?" || text == ".") return {};
+    return text;
 }
 
 const std::string* FirstValue(cif::Block& block, std::initializer_list<const char*> tags) {
