@@ -32,6 +32,8 @@ rm -rf "$prefix"
 
 echo "== real-window test"
 tests/e2e/realwindow.sh build
+echo "== CIF import in the real window"
+tests/e2e/cifimport.sh build
 
 # Root writes where permissions forbid it; those save cases run as an ordinary user too.
 nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
