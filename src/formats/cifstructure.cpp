@@ -241,6 +241,7 @@ struct SpaceGroupChoice {
     const gemmi::SpaceGroup* found = nullptr;  // in the file's setting
     bool fromOps = false;
     bool settled = false;  // by operators or a Hall symbol, not by a name alone
+    int operatorsGiven = 0;
     std::string given;  // the H-M text the file gives, if any
 };
 
@@ -249,8 +250,10 @@ SpaceGroupChoice DetermineSpaceGroup(cif::Block& block, double alpha, double gam
     choice.given = ValueText(FirstValue(block, {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"}));
     // The operators fix the setting where a symbol may leave it open (an origin choice
     // not written), so they come first, then the Hall symbol, then the H-M symbol.
-    if ((choice.found = FindByOps(SymmetryOperators(block)))) {
+    const std::vector<gemmi::Op> ops = SymmetryOperators(block);
+    if ((choice.found = FindByOps(ops))) {
         choice.fromOps = choice.settled = true;
+        choice.operatorsGiven = static_cast<int>(ops.size());
         return choice;
     }
     const std::string hall = ValueText(FirstValue(block, {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"}));
@@ -400,6 +403,10 @@ CifReadResult ReadCif(std::string_view bytes, const std::string& sourceName, con
                                 ") was found from the file's symmetry operators" +
                                 (sgc.given.empty() ? std::string(": the file gives no H-M symbol.")
                                                    : ": its H-M symbol " + Quoted(sgc.given) + " is not usable."));
+        const int order = source->operations().order();
+        if (sgc.fromOps && sgc.operatorsGiven < order)
+            out.notes.push_back("The file lists " + FormatInt(sgc.operatorsGiven) + " of the " + FormatInt(order) +
+                                " symmetry operators of " + out.symbol + "; the group they generate was taken.");
         if (target != source) {
             toTarget = target->basisop() * source->basisop().inverse();
             if (source->ext == '1')
@@ -481,7 +488,9 @@ CifReadResult ReadCif(std::string_view bytes, const std::string& sourceName, con
         for (const std::string& l : labels) s += (s.empty() ? "" : ", ") + l;
         return s;
     };
-    if (!withoutBiso.empty())
+    if (withoutBiso.size() == out.sites.size())
+        out.notes.push_back("The file gives no displacement value for any site: every Biso was set to 0.");
+    else if (!withoutBiso.empty())
         out.notes.push_back("No displacement value for " + list(withoutBiso) + ": Biso was set to 0.");
     if (!withoutCoordinates.empty())
         out.notes.push_back("Left out for want of coordinates: " + list(withoutCoordinates) + ".");

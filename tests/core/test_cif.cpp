@@ -52,10 +52,10 @@ const std::vector<CifCase>& Cases() {
     static const std::vector<CifCase> cases = {
         {"cod_1011031_SiC.cif", "Moissanite 3C", "F -4 3 m", {4.358, 4.358, 4.358, 90, 90, 90}, 2,
          {{1, "Si1", "SI+4", 0, 0, 0, 0, 4.0 / 96}, {2, "C1", "C", 0.25, 0.25, 0.25, 0, 4.0 / 96}},
-         "No displacement value for Si1, C1"},
+         "no displacement value for any site"},
         {"amcsd_0003397_NaCl.cif", "Halite", "F m -3 m", {5.6401, 5.6401, 5.6401, 90, 90, 90}, 2,
          {{1, "Na", "NA", 0, 0, 0, 0, 4.0 / 192}, {2, "Cl", "CL", 0.5, 0.5, 0.5, 0, 4.0 / 192}},
-         "Biso was set to 0"},
+         "every Biso was set to 0"},
         // Origin choice 1 (the operators hold 1/4-x,1/4-y,1/4-z): shifted by -1/8 to origin choice 2.
         {"amcsd_0011243_Si.cif", "Silicon", "F d -3 m", {5.4307, 5.4307, 5.4307, 90, 90, 90}, 1,
          {{1, "Si", "SI", 0.875, 0.875, 0.875, 0, 8.0 / 192}},
@@ -109,7 +109,7 @@ const std::vector<CifCase>& Cases() {
         // Six of the twelve operators of P 63 m c and no H-M symbol: the group they generate.
         {"diffpy_customsg_noHM.cif", "C", "P 63 m c", {2.456, 2.456, 6.696, 90, 90, 120}, 2,
          {{1, "C1", "C", 0, 0, 0, 0, 2.0 / 12}, {2, "C2", "C", 0.33333, 0.66667, 0, 0, 2.0 / 12}},
-         "symmetry operators"},
+         "lists 6 of the 12 symmetry operators of P 63 m c"},
     };
     return cases;
 }
@@ -412,6 +412,39 @@ TEST(CifImport, SpaceGroupSpellingsGemmiDoesNotTakeAreReadOrFoundFromOperators) 
         ASSERT_TRUE(f.form.ImportCif(cif, "s.cif"));
         EXPECT_EQ(f.form.FindEdit("Edit52")->Text(), s.symbol);
     }
+}
+
+TEST(CifImport, BisoFromEachDisplacementSource) {
+    // Monoclinic, beta = 120: Ueq = ((U11 + U33 + 2 U13 cos beta) / sin^2 beta + U22) / 3,
+    // here ((0.01 + 0.03 - 0.005) / 0.75 + 0.02) / 3 = 0.0222...; the same form for B.
+    const std::string cif =
+        "data_adp\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n"
+        "_cell_angle_beta 120\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1'\n"
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "_atom_site_B_iso_or_equiv\n_atom_site_U_iso_or_equiv\n"
+        "Bgiven 0.1 0.1 0.1 1.25(3) 0.5\nUgiven 0.2 0.2 0.2 ? 0.01\nUaniso 0.3 0.3 0.3 ? ?\n"
+        "Baniso 0.4 0.4 0.4 . .\nNone 0.5 0.5 0.5 ? ?\n"
+        "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+        "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\nUaniso 0.01 0.02 0.03 0 0.005 0\n";
+    FormFixture f;
+    ASSERT_TRUE(f.form.ImportCif(cif, "adp.cif")) << f.host.infos[0].first;
+    const TStringGrid& g = f.form.StringGrid3;
+    EXPECT_EQ(g.Cell(6, 1), "1.25000");
+    EXPECT_NEAR(Value(g.Cell(6, 2)), k8Pi2 * 0.01, 1e-5);
+    EXPECT_NEAR(Value(g.Cell(6, 3)), k8Pi2 * (0.035 / 0.75 + 0.02) / 3, 1e-5);
+    EXPECT_EQ(g.Cell(6, 4), "0.00000");
+    EXPECT_EQ(g.Cell(6, 5), "0.00000");
+    EXPECT_NE(f.host.infos[0].first.find("No displacement value for Baniso, None: Biso was set to 0."),
+              std::string::npos)
+        << f.host.infos[0].first;
+
+    // The B tensor where no U is given: the same equivalent, without 8 pi^2.
+    std::string withB = cif.substr(0, cif.find("loop_\n_atom_site_aniso_label"));
+    withB += "loop_\n_atom_site_aniso_label\n_atom_site_aniso_B_11\n_atom_site_aniso_B_22\n_atom_site_aniso_B_33\n"
+             "_atom_site_aniso_B_13\nBaniso 1 2 3 0.5\n";
+    FormFixture b;
+    ASSERT_TRUE(b.form.ImportCif(withB, "adpb.cif")) << b.host.infos[0].first;
+    EXPECT_NEAR(Value(b.form.StringGrid3.Cell(6, 4)), (3.5 / 0.75 + 2) / 3, 1e-5);
 }
 
 TEST(CifAtomType, FullProfSpelling) {
