@@ -356,7 +356,10 @@ CifReadResult ReadCif(std::string_view bytes, const std::string& sourceName, con
     for (int i = 0; i < 6; ++i) {
         const std::string* v = block.find_value(cellTags[i]);
         cell[i] = v ? Number(*v) : NAN;
-        if (i >= 3 && std::isnan(cell[i])) cell[i] = 90;
+        if (i >= 3 && std::isnan(cell[i])) {
+            cell[i] = 90;
+            out.notes.push_back(std::string("The file gives no ") + cellTags[i] + ": 90 degrees was taken.");
+        }
         if (!(cell[i] > 0) || !std::isfinite(cell[i]) || (i >= 3 && cell[i] >= 180))
             return Fail("The data block " + block.name + " has no usable unit cell (" + cellTags[i] + ").");
     }
@@ -449,10 +452,12 @@ CifReadResult ReadCif(std::string_view bytes, const std::string& sourceName, con
             continue;
         }
         CifSite site;
-        site.label = s.label;
+        // FullProf reads a label as one word.
+        site.label = s.label.empty() ? "X" + FormatInt(static_cast<int>(row)) : s.label;
+        std::replace_if(site.label.begin(), site.label.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
         site.type = FullProfAtomType(s.type_symbol);
         if (site.type.empty()) site.type = FullProfAtomType(s.label);
-        if (site.type.empty()) site.type = s.type_symbol;
+        if (site.type.empty()) site.type = s.type_symbol.empty() ? site.label : s.type_symbol;
 
         const double b = r.has(1) ? Number(r[1]) : NAN;
         const double u = r.has(2) ? Number(r[2]) : NAN;

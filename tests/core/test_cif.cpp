@@ -447,6 +447,23 @@ TEST(CifImport, BisoFromEachDisplacementSource) {
     EXPECT_NEAR(Value(b.form.StringGrid3.Cell(6, 4)), (3.5 / 0.75 + 2) / 3, 1e-5);
 }
 
+TEST(CifImport, LabelsBecomeOneWordAndMissingAnglesAreSaid) {
+    const std::string cif = "data_w\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+                            "_cell_angle_alpha 90\n_cell_angle_gamma 90\n"
+                            "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                            "'Fe 1' 0.1 0.1 0.1\n'' 0.2 0.2 0.2\n";
+    FormFixture f;
+    ASSERT_TRUE(f.form.ImportCif(cif, "w.cif"));
+    EXPECT_EQ(f.form.StringGrid3.Cell(1, 1), "Fe_1");
+    EXPECT_EQ(f.form.StringGrid3.Cell(2, 1), "FE");
+    EXPECT_EQ(f.form.StringGrid3.Cell(1, 2), "X2");
+    EXPECT_EQ(f.form.FPhases[1].Nat, 2);
+    EXPECT_EQ(f.form.Edit(57).Text(), "90.000000");
+    const std::string& box = f.host.infos[0].first;
+    EXPECT_NE(box.find("no _cell_angle_beta: 90 degrees was taken"), std::string::npos) << box;
+    EXPECT_NE(box.find("no space group"), std::string::npos) << box;
+}
+
 TEST(CifAtomType, FullProfSpelling) {
     struct TypeCase {
         const char* cif;
