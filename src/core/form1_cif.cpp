@@ -75,7 +75,9 @@ void TForm1::ButtonFromCifClick() {
 
 bool TForm1::ImportCif(std::string_view bytes, const std::string& path) {
     const CifReadResult read = ReadCif(bytes, path, [this](const std::vector<std::string>& blocks) {
-        return host_.ChooseItem(kCifTitle, "The file holds several structures. Import the data block:", blocks);
+        std::vector<std::string> names;
+        for (const std::string& b : blocks) names.push_back(Latin1ToUtf8(Utf8ToLatin1(b)));
+        return host_.ChooseItem(kCifTitle, "The file holds several structures. Import the data block:", names);
     });
     if (read.status == CifReadResult::Status::Cancelled) return false;
     const CifStructure& cif = read.structure;
@@ -135,8 +137,10 @@ bool TForm1::ImportCif(std::string_view bytes, const std::string& path) {
     }
     PageControl1.SetActivePage(kPagePhases);
 
-    std::string text = "Phase " + FormatInt(FCurrentPhase) + " was filled from data block " + cif.block + " of\n" +
-                       path + ":\n" + cif.name + ", space group " + (cif.symbol.empty() ? "(none)" : cif.symbol) +
+    // Texts from the file may hold bytes that are no UTF-8: the box gets them as the fields do.
+    auto shown = [](const std::string& s) { return Latin1ToUtf8(Utf8ToLatin1(s)); };
+    std::string text = "Phase " + FormatInt(FCurrentPhase) + " was filled from data block " + shown(cif.block) +
+                       " of\n" + path + ":\n" + shown(cif.name) + ", space group " + (cif.symbol.empty() ? "(none)" : cif.symbol) +
                        ", cell " + FormatFixed(cif.a, 4) + " " + FormatFixed(cif.b, 4) + " " + FormatFixed(cif.c, 4) +
                        " / " + FormatFixed(cif.alpha, 3) + " " + FormatFixed(cif.beta, 3) + " " +
                        FormatFixed(cif.gamma, 3) + ", " + FormatInt(n) + (n == 1 ? " atom." : " atoms.");
@@ -147,7 +151,7 @@ bool TForm1::ImportCif(std::string_view bytes, const std::string& path) {
                         FormatInt(static_cast<int>(cif.sites.size()) - n) + " were left out.");
     if (!notes.empty()) {
         text += "\n\nPlease check:";
-        for (const std::string& note : notes) text += "\n- " + note;
+        for (const std::string& note : notes) text += "\n- " + shown(note);
     }
     host_.Information(text, kCifTitle);
     return true;
