@@ -140,10 +140,11 @@ bool TForm1::ImportCif(std::string_view bytes, const std::string& path) {
     // Texts from the file may hold bytes that are no UTF-8: the box gets them as the fields do.
     auto shown = [](const std::string& s) { return Latin1ToUtf8(Utf8ToLatin1(s)); };
     std::string text = "Phase " + FormatInt(FCurrentPhase) + " was filled from data block " + shown(cif.block) +
-                       " of\n" + path + ":\n" + shown(cif.name) + ", space group " + (cif.symbol.empty() ? "(none)" : cif.symbol) +
-                       ", cell " + FormatFixed(cif.a, 4) + " " + FormatFixed(cif.b, 4) + " " + FormatFixed(cif.c, 4) +
+                       " of\n" + path + "\n\nName: " + shown(cif.name) +
+                       "\nSpace group: " + (cif.symbol.empty() ? "(none)" : shown(cif.symbol)) +
+                       "\nCell: " + FormatFixed(cif.a, 4) + " " + FormatFixed(cif.b, 4) + " " + FormatFixed(cif.c, 4) +
                        " / " + FormatFixed(cif.alpha, 3) + " " + FormatFixed(cif.beta, 3) + " " +
-                       FormatFixed(cif.gamma, 3) + ", " + FormatInt(n) + (n == 1 ? " atom." : " atoms.");
+                       FormatFixed(cif.gamma, 3) + "\nAtoms: " + FormatInt(n);
     std::vector<std::string> notes = cif.notes;
     if (static_cast<int>(cif.sites.size()) > n)
         notes.push_back("The file holds " + FormatInt(static_cast<int>(cif.sites.size())) + " sites; the first " +

@@ -486,7 +486,7 @@ TEST(CifImport, BytesBeyondUtf8DoNotStopTheImport) {
     FormFixture f;
     ASSERT_TRUE(f.form.ImportCif(quoted, "l.cif"));
     EXPECT_EQ(f.form.Edit37.Text(), "Hal\xE9ite");
-    EXPECT_NE(f.host.infos[0].first.find("Hal\xC3\xA9ite, space group"), std::string::npos);  // UTF-8 in the box
+    EXPECT_NE(f.host.infos[0].first.find("Name: Hal\xC3\xA9ite\n"), std::string::npos);  // UTF-8 in the box
     // UTF-8 in quotes becomes the Latin-1 character; one beyond Latin-1 becomes "?".
     FormFixture g;
     std::string utf8 = quoted;
