@@ -242,18 +242,43 @@ struct SpaceGroupChoice {
     bool fromOps = false;
     bool settled = false;  // by operators or a Hall symbol, not by a name alone
     int operatorsGiven = 0;
+    bool completedFromName = false;           // the list lacked operators the symbol's group has
+    const gemmi::SpaceGroup* byName = nullptr;  // what the H-M symbol names, if it can be read
     std::string given;  // the H-M text the file gives, if any
 };
+
+// True when every listed operator is one of the group's (translations modulo 1).
+bool HoldsAll(const gemmi::SpaceGroup& sg, const std::vector<gemmi::Op>& ops) {
+    const std::vector<gemmi::Op> all = sg.operations().all_ops_sorted();
+    return std::all_of(ops.begin(), ops.end(),
+                       [&](const gemmi::Op& op) { return std::binary_search(all.begin(), all.end(), op); });
+}
 
 SpaceGroupChoice DetermineSpaceGroup(cif::Block& block, double alpha, double gamma) {
     SpaceGroupChoice choice;
     choice.given = ValueText(FirstValue(block, {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"}));
+    choice.byName = choice.given.empty() ? nullptr : FindByName(choice.given, alpha, gamma);
     // The operators fix the setting where a symbol may leave it open (an origin choice
     // not written), so they come first, then the Hall symbol, then the H-M symbol.
     const std::vector<gemmi::Op> ops = SymmetryOperators(block);
     if ((choice.found = FindByOps(ops))) {
         choice.fromOps = choice.settled = true;
         choice.operatorsGiven = static_cast<int>(ops.size());
+        // A list without its centring translations generates a smaller group than the
+        // symbol names: then the symbol's group is taken, in the one of its settings
+        // that holds every listed operator.
+        const gemmi::SpaceGroup* named = choice.byName;
+        if (named && named->operations().order() > choice.found->operations().order()) {
+            for (const gemmi::SpaceGroup* s : {named, named - 1, named + 1}) {
+                if (s < gemmi::spacegroup_tables::main || s >= std::end(gemmi::spacegroup_tables::main)) continue;
+                if (s->number != named->number || std::strcmp(s->hm, named->hm) != 0) continue;
+                if (HoldsAll(*s, ops)) {
+                    choice.found = s;
+                    choice.completedFromName = true;
+                    break;
+                }
+            }
+        }
         return choice;
     }
     const std::string hall = ValueText(FirstValue(block, {"_space_group_name_Hall", "_symmetry_space_group_name_Hall"}));
@@ -267,7 +292,7 @@ SpaceGroupChoice DetermineSpaceGroup(cif::Block& block, double alpha, double gam
         } catch (const std::exception&) {
         }
     }
-    if (!choice.given.empty()) choice.found = FindByName(choice.given, alpha, gamma);
+    choice.found = choice.byName;
     return choice;
 }
 
@@ -401,15 +426,21 @@ CifReadResult ReadCif(std::string_view bytes, const std::string& sourceName, con
                                                     " was not recognised and was copied as it is: check it.");
     } else {
         out.symbol = FullProfSymbol(*target);
-        if (sgc.fromOps && FindByName(sgc.given, cell[3], cell[5]) != source)
-            out.notes.push_back("The space group " + out.symbol + " (No. " + FormatInt(source->number) +
-                                ") was found from the file's symmetry operators" +
-                                (sgc.given.empty() ? std::string(": the file gives no H-M symbol.")
-                                                   : ": its H-M symbol " + Quoted(sgc.given) + " is not usable."));
+        const std::string found = "The space group " + out.symbol + " (No. " + FormatInt(source->number) +
+                                  ") was found from the file's symmetry operators";
+        if (sgc.fromOps && sgc.given.empty())
+            out.notes.push_back(found + ": the file gives no H-M symbol.");
+        else if (sgc.fromOps && !sgc.byName)
+            out.notes.push_back(found + ": its H-M symbol " + Quoted(sgc.given) + " is not in a form that can be read.");
+        else if (sgc.fromOps && sgc.byName->number != source->number)
+            out.notes.push_back(found + ": its H-M symbol " + Quoted(sgc.given) + " names another group (No. " +
+                                FormatInt(sgc.byName->number) + ").");
         const int order = source->operations().order();
         if (sgc.fromOps && sgc.operatorsGiven < order)
             out.notes.push_back("The file lists " + FormatInt(sgc.operatorsGiven) + " of the " + FormatInt(order) +
-                                " symmetry operators of " + out.symbol + "; the group they generate was taken.");
+                                " symmetry operators of " + out.symbol +
+                                (sgc.completedFromName ? "; the group its H-M symbol names was taken."
+                                                       : "; the group they generate was taken."));
         if (target != source) {
             toTarget = target->basisop() * source->basisop().inverse();
             if (source->ext == '1')

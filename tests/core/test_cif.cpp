@@ -464,6 +464,28 @@ TEST(CifImport, LabelsBecomeOneWordAndMissingAnglesAreSaid) {
     EXPECT_NE(box.find("no space group"), std::string::npos) << box;
 }
 
+TEST(CifImport, OperatorsWithoutCentringTakeTheSymbolsGroupAndOperatorsOverruleAWrongSymbol) {
+    struct OpsCase {
+        const char* given;
+        const char* ops;
+        const char* symbol;
+        const char* note;
+    };
+    for (const OpsCase& c : {OpsCase{"C 2/m", "'x,y,z' '-x,y,-z' '-x,-y,-z' 'x,-y,z'", "C 2/m",
+                                     "lists 4 of the 8 symmetry operators of C 2/m; the group its H-M symbol names"},
+                             OpsCase{"P 1", "'x,y,z' '-x,-y,-z'", "P -1", "names another group (No. 1)"}}) {
+        SCOPED_TRACE(c.given);
+        const std::string cif = std::string("data_o\n") + kCell + "_symmetry_space_group_name_H-M '" + c.given +
+                                "'\nloop_\n_symmetry_equiv_pos_as_xyz\n" + c.ops +
+                                "\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                                "_atom_site_fract_z\nFe1 0.1 0.2 0.3\n";
+        FormFixture f;
+        ASSERT_TRUE(f.form.ImportCif(cif, "o.cif"));
+        EXPECT_EQ(f.form.FindEdit("Edit52")->Text(), c.symbol);
+        EXPECT_NE(f.host.infos[0].first.find(c.note), std::string::npos) << f.host.infos[0].first;
+    }
+}
+
 TEST(CifAtomType, FullProfSpelling) {
     struct TypeCase {
         const char* cif;
