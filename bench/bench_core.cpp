@@ -123,6 +123,37 @@ void BM_ImportGigabyteFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportGigabyteFile)->Unit(benchmark::kMicrosecond);
 
+// A journal-style CIF of 100 sites in P 21/c: su's on every number, symmetry operators,
+// and displacements only as anisotropic U, so each Biso comes from Ueq.
+std::string HundredSiteCif() {
+    std::string s =
+        "data_bench\n_chemical_formula_sum 'C60 H40'\n_cell_length_a 10.1234(5)\n_cell_length_b 12.3456(6)\n"
+        "_cell_length_c 14.5678(7)\n_cell_angle_alpha 90\n_cell_angle_beta 101.234(3)\n_cell_angle_gamma 90\n"
+        "_symmetry_space_group_name_H-M 'P 1 21/c 1'\nloop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n"
+        "'-x, y+1/2, -z+1/2'\n'-x, -y, -z'\n'x, -y-1/2, z-1/2'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n"
+        "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_occupancy\n";
+    std::string aniso = "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+                        "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n";
+    for (int i = 1; i <= 100; ++i) {
+        const std::string label = (i % 5 ? "C" : "H") + std::to_string(i);
+        s += label + (i % 5 ? " C " : " H ") + FormatFixed(0.0071 * i, 4) + "(3) " + FormatFixed(0.6 - 0.0043 * i, 4) +
+             "(2) " + FormatFixed(0.013 * i - 0.5, 4) + "(4) 1\n";
+        aniso += label + " 0.0" + std::to_string(20 + i % 9) + "(2) 0.031(2) 0.027(2) 0.002(1) 0.0051(14) -0.001(1)\n";
+    }
+    return s + aniso;
+}
+
+void BM_ImportCif100Sites(benchmark::State& state) {
+    BenchHost host;
+    host.answer = (std::filesystem::temp_directory_path() / "quorvane-bench-100.cif").string();
+    std::ofstream(host.answer, std::ios::binary) << HundredSiteCif();
+    TForm1 f(host);
+    for (auto _ : state) f.ButtonFromCifClick();
+    if (f.Edit38.Text() != "100") state.SkipWithError("the CIF did not import");
+    std::filesystem::remove(host.answer);
+}
+BENCHMARK(BM_ImportCif100Sites)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils libx11-dev
   fonts-liberation locales
   appstream desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev lintian imagemagick
+  gemmi-dev tao-pegtl-dev
 )
 
 missing=()

@@ -32,6 +32,8 @@ rm -rf "$prefix"
 
 echo "== real-window test"
 tests/e2e/realwindow.sh build
+echo "== CIF import in the real window"
+tests/e2e/cifimport.sh build
 
 echo "== desktop integration and Debian package"
 scripts/check-desktop.sh build

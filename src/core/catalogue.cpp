@@ -246,6 +246,7 @@ const std::vector<PlacedInfo>& Buttons() {
         {"Button2", "GroupBox5", "From File", 536, 128, 75, 25},
         {"Button4", "TabSheet4", "Clear Forms", 512, 360, 75, 25},
         {"Button3", "TabSheet4", "Save PCR file", 608, 360, 75, 25},
+        {"ButtonFromCif", "GroupBox7", "From CIF", 168, 16, 75, 25},
     };
     return buttons;
 }
@@ -279,6 +280,9 @@ std::vector<std::string> GroupFocusOrder(const std::string& group) {
         if (group == f.group) names.push_back(f.name);
     // The atom table comes right after the space group.
     if (group == "GroupBox7") names.insert(names.begin() + 1, "StringGrid3");
+    // Buttons standing in a group follow its fields.
+    for (const PlacedInfo& b : Buttons())
+        if (group == b.parent) names.push_back(b.name);
     return names;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "controls.h"
 #include "host.h"
@@ -57,6 +58,7 @@ public:
     TFileDialog OpenDialog1;  // background points
     TFileDialog OpenDialog2;  // excluded regions
     TFileDialog SaveDialog1;
+    TFileDialog OpenDialogCif;  // crystal structures
 
     TPhaseStore FPhases;
     int FCurrentPhase = 1;
@@ -75,6 +77,7 @@ public:
     void Button2Click();
     void Button3Click();
     void Button4Click();
+    void ButtonFromCifClick();
 
     // Operations.
     void InitPhases();
@@ -137,6 +140,9 @@ public:
     private:
         TForm1& form_;
     };
+    // Fills the phase shown from a CIF held in memory, as if the user had typed it, and
+    // stores it; all or nothing. path names the file in the boxes. False when nothing changed.
+    bool ImportCif(std::string_view bytes, const std::string& path);
 
 private:
     void TrackChanges();

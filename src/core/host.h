@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -45,6 +46,11 @@ public:
     virtual bool Progress(const std::string& title, const std::string& text, uint64_t done, uint64_t total) {
         (void)title, (void)text, (void)done, (void)total;
         return true;
+    }
+    // A modal list to pick one item from: the index picked, or -1 when cancelled.
+    virtual int ChooseItem(const std::string& /*title*/, const std::string& /*label*/,
+                           const std::vector<std::string>& /*items*/) {
+        return -1;
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -95,6 +96,11 @@ MainWindow::MainWindow(IHost& host, Pages build, QWidget* parent)
         EnsurePage(i);
         control.UserSelect(i);
     });
+    // Ctrl+I imports a CIF into the phase shown from anywhere in the window.
+    auto* importCif = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
+    importCif->setContext(Qt::WindowShortcut);
+    connect(importCif, &QShortcut::activated, this,
+            [this] { RunHandler(host_, [this] { form_->ButtonFromCifClick(); }); });
 }
 
 MainWindow::~MainWindow() {
@@ -243,6 +249,7 @@ void MainWindow::BuildButton(const PlacedInfo& b, QWidget* parent) {
     const std::string name = b.name;
     void (TForm1::*handler)() = name == "Button1"   ? &TForm1::Button1Click
                                 : name == "Button2" ? &TForm1::Button2Click
+                                : name == "ButtonFromCif" ? &TForm1::ButtonFromCifClick
                                 : name == "Button3" ? &TForm1::Button3Click
                                                     : &TForm1::Button4Click;
     connect(button, &QPushButton::clicked, this, [this, handler] { RunHandler(host_, [&] { (form_.get()->*handler)(); }); });

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProgressDialog>
@@ -21,8 +22,11 @@ bool RunFileDialog(QWidget* parent, TFileDialog& d, QFileDialog::AcceptMode mode
     dialog.setAcceptMode(mode);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!d.Filter.empty()) {
-        const QString filter = FromUtf8(d.Filter);
-        dialog.setNameFilter(filter.section('|', 0, 0));
+        // "description|pattern|description|pattern...": Qt reads the patterns from the descriptions.
+        const QStringList parts = FromUtf8(d.Filter).split('|');
+        QStringList filters;
+        for (qsizetype i = 0; i < parts.size(); i += 2) filters << parts[i];
+        dialog.setNameFilters(filters);
     }
     if (!d.DefaultExt.empty()) dialog.setDefaultSuffix(FromUtf8(d.DefaultExt));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !d.OverwritePrompt);
@@ -98,6 +102,15 @@ bool QtHost::Progress(const std::string& title, const std::string& text, uint64_
     }
     progress_->setValue(static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * kSteps));
     return !progress_->wasCanceled();
+}
+
+int QtHost::ChooseItem(const std::string& title, const std::string& label, const std::vector<std::string>& items) {
+    QStringList list;
+    for (const std::string& item : items) list << FromUtf8(item);
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(parent_, FromUtf8(title), FromUtf8(label), list, 0, false, &ok);
+    return ok ? static_cast<int>(list.indexOf(chosen)) : -1;
 }
 
 void RunHandler(IHost& host, const std::function<void()>& handler) {

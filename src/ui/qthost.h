@@ -25,6 +25,7 @@ public:
 
     QtHost();
     ~QtHost() override;
+    int ChooseItem(const std::string& title, const std::string& label, const std::vector<std::string>& items) override;
 
     // The window that file dialogs open over; message boxes have no owner.
     void SetDialogParent(QWidget* parent) { parent_ = parent; }

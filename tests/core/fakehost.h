@@ -24,6 +24,9 @@ struct FakeHost : IHost {
     // Each question about unsaved changes takes the next answer; none left cancels.
     std::deque<SaveChangesAnswer> saveChangesAnswers;
     std::vector<std::string> saveChangesQuestions;
+    // Each list to choose from takes the next answer (an index, -1 cancels); none left cancels.
+    std::deque<int> chooseAnswers;
+    std::vector<std::vector<std::string>> offeredChoices;
 
     static bool Answer(std::deque<std::optional<std::string>>& q, TFileDialog& d) {
         if (q.empty()) return false;
@@ -58,6 +61,13 @@ struct FakeHost : IHost {
     bool Progress(const std::string&, const std::string&, uint64_t done, uint64_t total) override {
         progress.emplace_back(done, total);
         return progress.size() - 1 != cancelAtReport;
+    }
+    int ChooseItem(const std::string&, const std::string&, const std::vector<std::string>& items) override {
+        offeredChoices.push_back(items);
+        if (chooseAnswers.empty()) return -1;
+        const int a = chooseAnswers.front();
+        chooseAnswers.pop_front();
+        return a;
     }
 };
 

@@ -1,0 +1,161 @@
+// TForm1: importing a crystal structure from a CIF file into the phase shown.
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "catalogue.h"
+#include "cifstructure.h"
+#include "form1.h"
+#include "numtext.h"
+
+namespace qv {
+
+namespace {
+
+const char* const kCifTitle = "From CIF";
+constexpr int kCellFields = 6;
+constexpr int kAtomColumns = 7;
+
+// UTF-8 to the core's Latin-1: characters beyond Latin-1 become "?", and a byte that
+// is no part of a UTF-8 sequence is taken as the Latin-1 character it already is.
+std::string Utf8ToLatin1(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool valid = len > 0 && i + static_cast<size_t>(len) <= s.size();
+        for (int k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        if (!valid || len == 1) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        uint32_t cp = c & (0x7F >> len);
+        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(cp <= 0xFF && (len == 2 && cp >= 0x80) ? static_cast<char>(cp) : '?');
+        i += static_cast<size_t>(len);
+    }
+    return out;
+}
+
+// Values the phase record holds in single precision; beyond it the store would fail.
+bool FitsSingle(double v) { return std::isfinite(v) && std::fabs(v) < FLT_MAX / 2; }
+
+}  // namespace
+
+void TForm1::ButtonFromCifClick() {
+    OpenDialogCif.Filter = "CIF files (*.cif)|*.cif|All files (*)|*";
+    if (!host_.RunOpenDialog(OpenDialogCif)) return;
+    const std::string path = OpenDialogCif.FileName;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        host_.Information("Cannot read the file\n" + path + "\n" + std::strerror(EISDIR), kCifTitle);
+        return;
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        host_.Information("Cannot open the file\n" + path + "\n" + std::strerror(errno ? errno : ENOENT), kCifTitle);
+        return;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        host_.Information("Cannot read the file\n" + path + "\n" + std::strerror(errno ? errno : EIO), kCifTitle);
+        return;
+    }
+    ImportCif(bytes, path);
+}
+
+bool TForm1::ImportCif(std::string_view bytes, const std::string& path) {
+    const CifReadResult read = ReadCif(bytes, path, [this](const std::vector<std::string>& blocks) {
+        std::vector<std::string> names;
+        for (const std::string& b : blocks) names.push_back(Latin1ToUtf8(Utf8ToLatin1(b)));
+        return host_.ChooseItem(kCifTitle, "The file holds several structures. Import the data block:", names);
+    });
+    if (read.status == CifReadResult::Status::Cancelled) return false;
+    const CifStructure& cif = read.structure;
+    std::string problem = read.error;
+    if (read.status == CifReadResult::Status::Ok) {
+        const double cell[kCellFields] = {cif.a, cif.b, cif.c, cif.alpha, cif.beta, cif.gamma};
+        for (double v : cell)
+            if (!FitsSingle(v)) problem = "A cell value is beyond the range a phase can hold.";
+        for (const CifSite& s : cif.sites)
+            for (double v : {s.x, s.y, s.z, s.biso, s.occ})
+                if (!FitsSingle(v)) problem = "A value of site " + s.label + " is beyond the range a phase can hold.";
+    }
+    if (!problem.empty()) {
+        std::string text = "Cannot import the file\n" + path + "\n" + problem;
+        if (read.line > 0) text += "\n(line " + FormatInt(read.line) + ")";
+        host_.Information(text + "\nThe phase was left as it was.", kCifTitle);
+        return false;
+    }
+
+    // What the import changes, so that a store that fails puts it all back.
+    TEdit* const cellEdits[kCellFields] = {FindEdit("Edit53"), FindEdit("Edit54"), FindEdit("Edit55"),
+                                           FindEdit("Edit56"), FindEdit("Edit57"), FindEdit("Edit58")};
+    TEdit& symbolEdit = *FindEdit("Edit52");
+    std::vector<std::pair<TEdit*, std::string>> before;
+    for (TEdit* e : {&Edit37, &Edit38, &symbolEdit}) before.emplace_back(e, e->Text());
+    for (TEdit* e : cellEdits) before.emplace_back(e, e->Text());
+    const int oldRows = StringGrid3.RowCount();
+    const int n = std::min(static_cast<int>(cif.sites.size()), kMaxAtoms);
+    const int touched = std::max(oldRows - 1, n);
+    std::vector<std::string> oldCells;
+    for (int r = 1; r <= touched; ++r)
+        for (int c = 0; c <= kAtomColumns; ++c) oldCells.push_back(StringGrid3.Cell(c, r));
+
+    try {
+        Edit37.SetText(Utf8ToLatin1(cif.name));
+        symbolEdit.SetText(Utf8ToLatin1(cif.symbol));
+        const double cell[kCellFields] = {cif.a, cif.b, cif.c, cif.alpha, cif.beta, cif.gamma};
+        for (int i = 0; i < kCellFields; ++i) cellEdits[i]->SetText(FormatFixed(cell[i], 6));
+        // Nat first: its handler sizes the atom table, as when the user types it.
+        Edit38.SetText(FormatInt(n));
+        for (int r = 1; r <= n; ++r) {
+            const CifSite& s = cif.sites[static_cast<size_t>(r - 1)];
+            StringGrid3.SetCell(1, r, Utf8ToLatin1(s.label));
+            StringGrid3.SetCell(2, r, Utf8ToLatin1(s.type));
+            const double values[5] = {s.x, s.y, s.z, s.biso, s.occ};
+            for (int c = 0; c < 5; ++c) StringGrid3.SetCell(3 + c, r, FormatFixed(values[c], 5));
+        }
+        SavePhase();
+        LoadPhase(FCurrentPhase);
+    } catch (...) {
+        for (auto& [edit, text] : before) edit->SetText(text);
+        StringGrid3.SetRowCount(oldRows);
+        size_t k = 0;
+        for (int r = 1; r <= touched; ++r)
+            for (int c = 0; c <= kAtomColumns; ++c) StringGrid3.SetCell(c, r, oldCells[k++]);
+        throw;
+    }
+    PageControl1.SetActivePage(kPagePhases);
+
+    // Texts from the file may hold bytes that are no UTF-8: the box gets them as the fields do.
+    auto shown = [](const std::string& s) { return Latin1ToUtf8(Utf8ToLatin1(s)); };
+    std::string text = "Phase " + FormatInt(FCurrentPhase) + " was filled from data block " + shown(cif.block) +
+                       " of\n" + path + "\n\nName: " + shown(cif.name) +
+                       "\nSpace group: " + (cif.symbol.empty() ? "(none)" : shown(cif.symbol)) +
+                       "\nCell: " + FormatFixed(cif.a, 4) + " " + FormatFixed(cif.b, 4) + " " + FormatFixed(cif.c, 4) +
+                       " / " + FormatFixed(cif.alpha, 3) + " " + FormatFixed(cif.beta, 3) + " " +
+                       FormatFixed(cif.gamma, 3) + "\nAtoms: " + FormatInt(n);
+    std::vector<std::string> notes = cif.notes;
+    if (static_cast<int>(cif.sites.size()) > n)
+        notes.push_back("The file holds " + FormatInt(static_cast<int>(cif.sites.size())) + " sites; the first " +
+                        FormatInt(n) + " were imported and " +
+                        FormatInt(static_cast<int>(cif.sites.size()) - n) + " were left out.");
+    if (!notes.empty()) {
+        text += "\n\nPlease check:";
+        for (const std::string& note : notes) text += "\n- " + shown(note);
+    }
+    host_.Information(text, kCifTitle);
+    return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# A first-time user in a real X window (Xvfb, a fresh home folder): opens the Phase(s) page,
+# imports a CIF with "From CIF" through the real file dialog, dismisses the closing box,
+# saves, and finds the structure in the saved phase block; then Ctrl+I from the first page
+# imports into phase 2.
+# Usage: tests/e2e/cifimport.sh [build-dir]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../../build}" && pwd)
+app="$build/src/app/quorvane"
+corpus=$(cd "$here/../../../shared/corpus/cif" && pwd)
+[ -x "$app" ] || { echo "missing $app" >&2; exit 1; }
+
+work=$(mktemp -d)
+display=:$((200 + RANDOM % 100))
+cleanup() {
+  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Nothing remembered from an earlier run: a home of its own.
+mkdir -p "$work/home"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+win=$(xdotool search --sync --onlyvisible --name "Quorvane v.1.1.0 for Ostrevan" | head -n 1)
+sleep 0.5
+
+# Positions are inside the window: the pages start at (10, 40); the rest is the catalogue's.
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.15; }
+type_text() { xdotool type --delay 15 "$1"; sleep 0.1; }
+key() { xdotool key --delay 30 "$@"; sleep 0.1; }
+dialog_answer() {
+  timeout 20 xdotool search --sync --onlyvisible --name "$1" >/dev/null || { echo "cifimport: no window named $1" >&2; exit 1; }
+  sleep 0.5
+  key ctrl+a
+  type_text "$2"
+  key Return
+  sleep 0.5
+}
+dismiss_box() {  # the closing box of the import: read its title, press its button
+  local box
+  box=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1) || { echo "cifimport: no box named $1" >&2; exit 1; }
+  sleep 0.3
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  key Return
+  sleep 0.3
+}
+
+failures=0
+fail() { echo "cifimport: $*" >&2; failures=$((failures + 1)); }
+
+# Phase(s) page, "From CIF" right of the space group.
+click 257 27
+click 231 244
+dialog_answer "Open" "$corpus/cod_2013551_MgI2.cif"
+dismiss_box "From CIF"
+
+# Two phases, then Ctrl+I from the first page into phase 2.
+click 54 27
+click 140 242
+key Down Down
+click 257 27
+click 105 81
+click 54 27
+key ctrl+i
+dialog_answer "Open" "$corpus/amcsd_0003397_NaCl.cif"
+dismiss_box "From CIF"
+
+# Remaining parameters, Save PCR file.
+click 353 27
+click 655 412
+dialog_answer "Save" "$work/mgi2"
+for _ in $(seq 50); do [ -s "$work/mgi2.pcr" ] && break; sleep 0.1; done
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+
+pcr="$work/mgi2.pcr"
+[ -s "$pcr" ] || { fail "nothing was saved"; echo "cifimport: 0 passed, 1 failed"; exit 1; }
+# The phase blocks, words only: spacing is the writer's affair.
+words=$(tr -d '\r' < "$pcr" | tr -s ' ' | sed 's/^ //')
+expect() { grep -qxF -- "$1" <<<"$words" || fail "the saved file has no line '$1'"; }
+expect "Name: I2 Mg"
+expect "P -3 m 1 <--Space group symbol"
+expect "Mg MG 0.00000 1.00000 1.00000 1.12119 0.08333 0 0 0 0"
+expect "I I 0.33330 0.66670 0.75763 0.94748 0.16667 0 0 0 0"
+expect "4.153700 4.153700 6.862000 90.000000 90.000000 120.000000"
+expect "Name: Halite"
+expect "F m -3 m <--Space group symbol"
+expect "Na NA 0.00000 0.00000 0.00000 0.00000 0.02083 0 0 0 0"
+expect "Cl CL 0.50000 0.50000 0.50000 0.00000 0.02083 0 0 0 0"
+expect "5.640100 5.640100 5.640100 90.000000 90.000000 90.000000"
+if [ "$failures" -eq 0 ]; then
+  echo "cifimport: 1 passed, 0 failed"
+else
+  tr -d '\r' < "$pcr" >&2
+  echo "cifimport: 0 passed, 1 failed"
+  exit 1
+fi
