@@ -16,6 +16,8 @@ struct TFileDialog {
     bool OverwritePrompt = false;
 };
 
+class TForm1;
+
 class IHost {
 public:
     virtual ~IHost() = default;
@@ -29,6 +31,11 @@ public:
     virtual void Information(const std::string& text, const std::string& title) = 0;
     // The application's standard error box, with the text already completed.
     virtual void ErrorBox(const std::string& text) = 0;
+    // Shows the measured pattern of dataFile (UTF-8 path) with the form's points over it.
+    virtual void ShowPattern(TForm1& form, const std::string& dataFile) {
+        (void)form;
+        (void)dataFile;
+    }
 };
 
 // The text of the standard error box for a Latin-1 error message, in UTF-8: a full stop

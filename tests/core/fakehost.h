@@ -41,6 +41,8 @@ struct FakeHost : IHost {
     void Warning(const std::string& text, const std::string& title) override { warnings.emplace_back(text, title); }
     void Information(const std::string& text, const std::string& title) override { infos.emplace_back(text, title); }
     void ErrorBox(const std::string& text) override { errors.push_back(text); }
+    std::vector<std::string> shownPatterns;
+    void ShowPattern(TForm1&, const std::string& dataFile) override { shownPatterns.push_back(dataFile); }
 };
 
 // A window with its host, as the program starts it.
