@@ -246,6 +246,7 @@ const std::vector<PlacedInfo>& Buttons() {
         {"Button2", "GroupBox5", "From File", 536, 128, 75, 25},
         {"Button4", "TabSheet4", "Clear Forms", 512, 360, 75, 25},
         {"Button3", "TabSheet4", "Save PCR file", 608, 360, 75, 25},
+        {"Button5", "GroupBox5", "Show pattern", 536, 16, 75, 25},
     };
     return buttons;
 }

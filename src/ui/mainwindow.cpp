@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -94,6 +95,9 @@ MainWindow::MainWindow(IHost& host, Pages build, QWidget* parent)
         EnsurePage(i);
         control.UserSelect(i);
     });
+    // "Show pattern" from any page.
+    auto* showPattern = new QShortcut(QKeySequence("Ctrl+P"), this);
+    connect(showPattern, &QShortcut::activated, this, [this] { RunHandler(host_, [&] { form_->Button5Click(); }); });
 }
 
 MainWindow::~MainWindow() {
@@ -243,6 +247,7 @@ void MainWindow::BuildButton(const PlacedInfo& b, QWidget* parent) {
     void (TForm1::*handler)() = name == "Button1"   ? &TForm1::Button1Click
                                 : name == "Button2" ? &TForm1::Button2Click
                                 : name == "Button3" ? &TForm1::Button3Click
+                                : name == "Button5" ? &TForm1::Button5Click
                                                     : &TForm1::Button4Click;
     connect(button, &QPushButton::clicked, this, [this, handler] { RunHandler(host_, [&] { (form_.get()->*handler)(); }); });
 }
