@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils libx11-dev
   fonts-liberation locales
+  libqcustomplot-dev libqcustomplot2.1-qt6 libxy-dev
 )
 
 missing=()

@@ -24,7 +24,7 @@ cmake --build build -j "$jobs"
 echo "== install"
 prefix=$(mktemp -d)
 cmake --install build --prefix "$prefix" >/dev/null
-for f in bin/quorvane share/applications/quorvane.desktop share/icons/hicolor/64x64/apps/quorvane.png \
+for f in bin/quorvane lib/quorvane/libquorvane_pattern.so share/applications/quorvane.desktop share/icons/hicolor/64x64/apps/quorvane.png \
          share/icons/hicolor/scalable/apps/quorvane.svg; do
   [ -f "$prefix/$f" ] || { echo "install: $f is missing" >&2; exit 1; }
 done
@@ -32,6 +32,7 @@ rm -rf "$prefix"
 
 echo "== real-window test"
 tests/e2e/realwindow.sh build
+tests/e2e/pattern.sh build
 
 # Root writes where permissions forbid it; those save cases run as an ordinary user too.
 nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)

@@ -378,13 +378,6 @@ PatternWindow::PatternWindow(TForm1& form, IHost& host, QWidget* owner)
     reset->setObjectName("ResetView");
     reset->setShortcut(QKeySequence("Ctrl+0"));
     connect(reset, &QAction::triggered, plot_, &PatternPlot::ResetView);
-    tools->addSeparator();
-    auto* help = new QLabel(
-        "  Click: background point (Ctrl: on the pattern)   Drag a point: move   Shift-drag: excluded region   "
-        "Right-click: remove   Wheel: zoom   Double-click: whole pattern",
-        tools);
-    tools->addWidget(help);
-
     cursor_ = new QLabel(this);
     cursor_->setObjectName("CursorValue");
     cursor_->setMinimumWidth(260);
@@ -392,9 +385,14 @@ PatternWindow::PatternWindow(TForm1& form, IHost& host, QWidget* owner)
     file_->setObjectName("PatternFile");
     statusBar()->addWidget(cursor_);
     statusBar()->addPermanentWidget(file_);
+    // Outside the plot the status bar tells what the mouse does.
+    static const QString help = QString::fromUtf8(
+        "Click: background point (Ctrl: on the pattern) · drag a point: move it · Shift-drag: excluded region "
+        "· right-click: remove · wheel: zoom · double-click: whole pattern");
+    cursor_->setText(help);
     connect(plot_, &PatternPlot::CursorMoved, this, [this](double x, double y, bool inside) {
         if (!inside) {
-            cursor_->clear();
+            cursor_->setText(help);
             return;
         }
         const QString axis = plot_->xAxis->label().startsWith("2") ? QString::fromUtf8("2\u03b8 = ") : QString("x = ");
