@@ -21,7 +21,6 @@ constexpr long long kMaxPatternPoints = 50'000'000;
 constexpr off_t kMaxFileBytes = off_t{1} << 30;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Lines of a text as text mode reads them: a Ctrl-Z ends the text, CR before LF is a blank.
 class Lines {
@@ -69,36 +68,7 @@ private:
     size_t pos_ = 0;
 };
 
-// A whole word as a number: [sign] digits [. digits] [e|E|d|D [sign] digits], with at
-// least one digit before the exponent. Fortran's D exponent is read as E.
-bool ParseNumber(std::string_view w, double& value) {
-    size_t i = 0;
-    if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
-    size_t digits = 0;
-    while (i < w.size() && IsDigit(w[i])) ++i, ++digits;
-    if (i < w.size() && w[i] == '.') {
-        ++i;
-        while (i < w.size() && IsDigit(w[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    size_t expAt = w.size();
-    if (i < w.size() && (w[i] == 'e' || w[i] == 'E' || w[i] == 'd' || w[i] == 'D')) {
-        expAt = i++;
-        if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
-        size_t expDigits = 0;
-        while (i < w.size() && IsDigit(w[i])) ++i, ++expDigits;
-        if (expDigits == 0) return false;
-    }
-    if (i != w.size()) return false;
-    if (expAt < w.size() && (w[expAt] == 'd' || w[expAt] == 'D')) {
-        std::string copy(w);
-        copy[expAt] = 'E';
-        value = ReadReal(copy);
-    } else {
-        value = ReadReal(w);
-    }
-    return std::isfinite(value);
-}
+bool ParseNumber(std::string_view w, double& value) { return ReadDataReal(w, value); }
 
 bool IsComment(std::string_view line) { return !line.empty() && (line[0] == '!' || line[0] == '#'); }
 
@@ -266,11 +236,12 @@ PatternResult ReadXYSigma(std::string_view text, const std::string& fileName) {
     }
     int titles = 0;
     while (lines.Next(line)) {
-        if (IsComment(line) || IsEmpty(line)) continue;
+        if (IsComment(line)) continue;
         Words words(line);
         std::string_view w[3];
         int n = 0;
         while (n < 3 && words.Next(w[n])) ++n;
+        if (n == 0) continue;  // a blank line
         double v[3] = {0, 0, 0};
         const bool row = n >= 2 && ParseNumber(w[0], v[0]) && ParseNumber(w[1], v[1]);
         if (!row) {
@@ -289,9 +260,12 @@ PatternResult ReadXYSigma(std::string_view text, const std::string& fileName) {
             hasSigma = true;
         }
         if (v[0] == 0 && v[1] == 0 && v[2] == 0 && p.x.size() >= 10) break;  // FullProf's end mark
-        p.x.push_back(v[0] * facX);
-        p.y.push_back(v[1] * facY);
-        p.sigma.push_back(hasSigma ? v[2] * facY : SigmaOf(v[1] * facY));
+        const double x = v[0] * facX, y = v[1] * facY, sigma = hasSigma ? std::fabs(v[2] * facY) : SigmaOf(y);
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(sigma))
+            return Fail(fileName, lines.Number(), "a value times the INTER factor is out of range");
+        p.x.push_back(x);
+        p.y.push_back(y);
+        p.sigma.push_back(sigma);
     }
     if (p.x.empty()) return Fail(fileName, lines.Number(), "no data row \"x y [sigma]\" in the file");
     p.notes.push_back("X, Y, sigma columns (Ins = 10)");

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "numtext.h"
 #include "pattern.h"
 #include "patternany.h"
 #include "tempdir.h"
@@ -66,6 +67,7 @@ TEST(PatternReaders, SigmaFromTheFileOrTheSquareRootOfTheCounts) {
     const PatternResult osiris = ReadPatternFile(Corpus("nac-osiris.dat"), 10);
     ASSERT_TRUE(osiris.ok);
     EXPECT_DOUBLE_EQ(osiris.pattern.sigma.front(), 150.853);
+    EXPECT_EQ(ReadXYSigma("1 2 -3\n2 -4\n").pattern.sigma, (std::vector<double>{3, 2}));  // magnitudes
     const PatternResult ceo2 = ReadPatternFile(Corpus("ceo2.dat"), 0);
     ASSERT_TRUE(ceo2.ok);
     EXPECT_DOUBLE_EQ(ceo2.pattern.sigma.front(), std::sqrt(32.0));
@@ -137,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"huge.dat", "0 1e-9 1e9\n1\n", 0, 1, "more points than"},
                     BadCase{"rows.xy", "1 2\n3 4\nfive 6\n", 10, 3, "expected a row"},
                     BadCase{"sigma.xye", "1 2 3\n3 4 s\n", 10, 2, "is not a sigma"},
-                    BadCase{"none.xy", "! only\n# comments\n", 10, 2, "no data row"}));
+                    BadCase{"none.xy", "! only\n# comments\n", 10, 2, "no data row"},
+                    BadCase{"inter.xy", "XYDATA\nINTER 1e300 1e300 0 0\nT\nT\nT\nT\n1 2\n1e10 1e10\n", 10, 8,
+                            "out of range"}));
 
 TEST(PatternFiles, DirectoryMissingFileAndFifoRefusedWithoutWaiting) {
     TempDir dir;
@@ -170,6 +174,53 @@ TEST(PatternFormatChoice, InsDecidesElseExtensionAndContent) {
     EXPECT_EQ(ChoosePatternFormat(1, "XYDATA\n", "a.dat"), PatternFormat::XYSigma);
     EXPECT_EQ(ChoosePatternFormat(1, "<?xml version=\"1.0\"?>\n<x/>\n", "a.xrdml"), PatternFormat::Other);
     EXPECT_EQ(ChoosePatternFormat(1, std::string("RAW1\0\0", 6), "a.raw"), PatternFormat::Other);
+}
+
+}  // namespace
+
+namespace {
+
+struct DataRealCase {
+    const char* text;
+    bool ok;
+    double value;
+};
+
+TEST(DataReal, WholeWordsOnlyCorrectlyRounded) {
+    const DataRealCase cases[] = {
+        {"1.5", true, 1.5},
+        {"+2", true, 2},
+        {"-0.25", true, -0.25},
+        {"1e3", true, 1000},
+        {"1D2", true, 100},
+        {"-2.5d-1", true, -0.25},
+        {".5", true, 0.5},
+        {"5.", true, 5},
+        {"0150.853", true, 150.853},
+        {"14918.740234", true, 14918.740234},
+        {"123456.789012345", true, 123456.789012345},
+        {"0.30000000000000004", true, 0.30000000000000004},
+        {"12345678901234567890", true, 12345678901234567890.0},
+        {"1e-400", true, 0},
+        {"4.9e-324", true, 4.9e-324},
+        {"1e400", false, 0},
+        {"abc", false, 0},
+        {"1e", false, 0},
+        {"--1", false, 0},
+        {"0x10", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"1,5", false, 0},
+        {".", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -7;
+        EXPECT_EQ(ReadDataReal(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
 }
 
 }  // namespace
