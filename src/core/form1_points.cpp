@@ -153,19 +153,22 @@ std::string TForm1::DataFilePath() const {
 
 void TForm1::Button5Click() {
     std::string path = DataFilePath();
-    if (path.empty()) {
-        OpenDialog3.Filter =
-            "Pattern files (*.dat *.xy *.xye *.xys *.raw *.xrdml *.udf *.rd *.sd *.cpi *.uxd *.txt);;All files (*)";
-        if (!host_.RunOpenDialog(OpenDialog3)) return;
-        path = OpenDialog3.FileName;
-        // The name as Edit2 keeps it: from the folder of the PCR file when it lies in it.
-        const fs::path chosen = fs::absolute(fs::path(path)).lexically_normal();
-        const fs::path rel = chosen.lexically_relative(DocumentFolder(FDocumentPath).lexically_normal());
-        const bool inside = !rel.empty() && *rel.begin() != "..";
-        std::string latin1;
-        if (Utf8ToLatin1(inside ? rel.string() : chosen.string(), latin1)) Edit(2).SetText(latin1);
+    if (!path.empty()) {
+        host_.ShowPattern(*this, path);
+        return;
     }
-    host_.ShowPattern(*this, path);
+    OpenDialog3.Filter =
+        "Pattern files (*.dat *.xy *.xye *.xys *.raw *.xrdml *.udf *.rd *.sd *.cpi *.uxd *.txt);;All files (*)";
+    if (!host_.RunOpenDialog(OpenDialog3)) return;
+    path = OpenDialog3.FileName;
+    // A file that cannot be shown leaves the form as it was.
+    if (!host_.ShowPattern(*this, path)) return;
+    // The name as Edit2 keeps it: from the folder of the PCR file when it lies in it.
+    const fs::path chosen = fs::absolute(fs::path(path)).lexically_normal();
+    const fs::path rel = chosen.lexically_relative(DocumentFolder(FDocumentPath).lexically_normal());
+    const bool inside = !rel.empty() && *rel.begin() != "..";
+    std::string latin1;
+    if (Utf8ToLatin1(inside ? rel.string() : chosen.string(), latin1)) Edit(2).SetText(latin1);
 }
 
 }  // namespace qv

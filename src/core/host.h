@@ -31,10 +31,12 @@ public:
     virtual void Information(const std::string& text, const std::string& title) = 0;
     // The application's standard error box, with the text already completed.
     virtual void ErrorBox(const std::string& text) = 0;
-    // Shows the measured pattern of dataFile (UTF-8 path) with the form's points over it.
-    virtual void ShowPattern(TForm1& form, const std::string& dataFile) {
+    // Shows the measured pattern of dataFile (UTF-8 path) with the form's points over it;
+    // false when it could not (the host has told the user why).
+    virtual bool ShowPattern(TForm1& form, const std::string& dataFile) {
         (void)form;
         (void)dataFile;
+        return false;
     }
 };
 

@@ -12,7 +12,7 @@ namespace qv::ui {
 
 namespace {
 
-using ShowPatternFn = void (*)(TForm1&, IHost&, QWidget*, const std::string&);
+using ShowPatternFn = bool (*)(TForm1&, IHost&, QWidget*, const std::string&);
 
 // Beside the program as installed, then where the build put it.
 ShowPatternFn LoadShowPattern(QString& error) {
@@ -36,13 +36,11 @@ ShowPatternFn LoadShowPattern(QString& error) {
 
 }  // namespace
 
-void QtHost::ShowPattern(TForm1& form, const std::string& dataFile) {
+bool QtHost::ShowPattern(TForm1& form, const std::string& dataFile) {
     QString error;
-    if (ShowPatternFn show = LoadShowPattern(error)) {
-        show(form, *this, parent_, dataFile);
-        return;
-    }
+    if (ShowPatternFn show = LoadShowPattern(error)) return show(form, *this, parent_, dataFile);
     Information(ToUtf8(error), "Pattern");
+    return false;
 }
 
 }  // namespace qv::ui

@@ -441,7 +441,7 @@ bool PatternWindow::eventFilter(QObject* watched, QEvent* event) {
 
 }  // namespace qv::ui
 
-void qv_show_pattern(qv::TForm1& form, qv::IHost& host, QWidget* owner, const std::string& path) {
+bool qv_show_pattern(qv::TForm1& form, qv::IHost& host, QWidget* owner, const std::string& path) {
     using qv::ui::PatternWindow;
     static QPointer<PatternWindow> ownerless;
     PatternWindow* window = owner ? owner->findChild<PatternWindow*>("PatternWindow", Qt::FindDirectChildrenOnly)
@@ -453,5 +453,5 @@ void qv_show_pattern(qv::TForm1& form, qv::IHost& host, QWidget* owner, const st
             ownerless = window;
         }
     }
-    window->Open(path);
+    return window->Open(path);
 }

@@ -120,5 +120,6 @@ private:
 }  // namespace qv::ui
 
 // The entry point that the main program looks up when it first shows a pattern.
-extern "C" Q_DECL_EXPORT void qv_show_pattern(qv::TForm1& form, qv::IHost& host, QWidget* owner,
+// False, after a message box, when the file cannot be read.
+extern "C" Q_DECL_EXPORT bool qv_show_pattern(qv::TForm1& form, qv::IHost& host, QWidget* owner,
                                               const std::string& path);

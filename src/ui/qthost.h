@@ -16,7 +16,7 @@ public:
     void Information(const std::string& text, const std::string& title) override;
     void ErrorBox(const std::string& text) override;
     // Loads the Pattern window library on first use (patternloader.cpp).
-    void ShowPattern(TForm1& form, const std::string& dataFile) override;
+    bool ShowPattern(TForm1& form, const std::string& dataFile) override;
 
     // The window that file dialogs open over; message boxes have no owner.
     void SetDialogParent(QWidget* parent) { parent_ = parent; }

@@ -42,7 +42,11 @@ struct FakeHost : IHost {
     void Information(const std::string& text, const std::string& title) override { infos.emplace_back(text, title); }
     void ErrorBox(const std::string& text) override { errors.push_back(text); }
     std::vector<std::string> shownPatterns;
-    void ShowPattern(TForm1&, const std::string& dataFile) override { shownPatterns.push_back(dataFile); }
+    bool patternReadable = true;  // what ShowPattern answers
+    bool ShowPattern(TForm1&, const std::string& dataFile) override {
+        shownPatterns.push_back(dataFile);
+        return patternReadable;
+    }
 };
 
 // A window with its host, as the program starts it.

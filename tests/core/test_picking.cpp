@@ -141,14 +141,20 @@ TEST(DataFile, ShowPatternAsksWhenMissingAndKeepsTheChoiceInEdit2) {
     f.form.Button5Click();  // cancelled: nothing shown, nothing changed
     EXPECT_TRUE(f.host.shownPatterns.empty());
     EXPECT_EQ(f.form.Edit(2).Text(), "gone");
+    // A file the host cannot show keeps out of Edit2.
+    f.host.patternReadable = false;
+    f.host.openAnswers.push_back(dat);
+    f.form.Button5Click();
+    EXPECT_EQ(f.form.Edit(2).Text(), "gone");
+    f.host.patternReadable = true;
     f.host.openAnswers.push_back(dat);
     f.form.Button5Click();
     EXPECT_EQ(f.form.Edit(2).Text(), "ceo2.dat");
-    ASSERT_EQ(f.host.shownPatterns.size(), 1u);
-    EXPECT_EQ(f.host.shownPatterns[0], dat);
+    ASSERT_EQ(f.host.shownPatterns.size(), 2u);
+    EXPECT_EQ(f.host.shownPatterns[1], dat);
     f.form.Button5Click();  // found now: no dialog
-    EXPECT_EQ(f.host.offeredOpenNames.size(), 2u);
-    EXPECT_EQ(f.host.shownPatterns.size(), 2u);
+    EXPECT_EQ(f.host.offeredOpenNames.size(), 3u);
+    EXPECT_EQ(f.host.shownPatterns.size(), 3u);
 }
 
 TEST(DataFile, InsFromTheListOrTheTypedText) {
