@@ -156,7 +156,8 @@ PatternResult ReadFreeFormat(std::string_view text, const std::string& fileName)
     }
     if (!found)
         return Fail(fileName, lines.Number(),
-                    "no line \"2theta-start step 2theta-end\" at the head of the file (FullProf's free format, Ins = 0)");
+                    "no line \"2theta-start step 2theta-end\" at the head of the file (FullProf's free format, "
+                    "Ins = 0; columns \"x y [sigma]\" need Ins = 10)");
     const int headLine = lines.Number();
     const double start = head[0], step = head[1], end = head[2];
     if (!(step > 0)) return Fail(fileName, headLine, "the step (second number) is not above 0");

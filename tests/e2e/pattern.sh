@@ -33,13 +33,13 @@ mkdir -p "$work/home"
 cc -o "$work/wmclose" "$here/wmclose.c" -lX11
 (cd "$work" && HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR= "$app" >"$work/app.log" 2>&1) &
 app_pid=$!
-win=$(xdotool search --sync --onlyvisible --name "Quorvane v.1.1.0 for Ostrevan" | head -n 1)
+win=$(timeout 30 xdotool search --sync --onlyvisible --name "Quorvane v.1.1.0 for Ostrevan" | head -n 1)
 sleep 0.5
 
 key() { xdotool key --delay 30 "$@"; sleep 0.1; }
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.2; }
 dialog_answer() {
-  xdotool search --sync --onlyvisible --name "$1" >/dev/null
+  timeout 30 xdotool search --sync --onlyvisible --name "$1" >/dev/null
   sleep 0.5
   key ctrl+a
   xdotool type --delay 10 "$2"
@@ -54,7 +54,7 @@ click "$win" 94 200; key ctrl+a; xdotool type "27"
 click "$win" 251 200; key ctrl+a; xdotool type "140"
 click "$win" 599 284
 dialog_answer "Open" "$data"
-pwin=$(xdotool search --sync --onlyvisible --name "^Pattern$" | head -n 1)
+pwin=$(timeout 30 xdotool search --sync --onlyvisible --name "^Pattern$" | head -n 1)
 sleep 0.8
 # Inside the plot (the window is 960 x 560; the plot area starts below the tool bar).
 press() { xdotool mousemove --window "$pwin" "$1" "$2"; sleep 0.1; }
@@ -73,7 +73,7 @@ sleep 0.5
 xdotool search --onlyvisible --name "^Pattern$" >/dev/null 2>&1 && fail "the Pattern window did not close"
 click "$win" 600 200  # an empty spot of the page: the main window takes the keyboard
 key ctrl+p
-pwin=$(xdotool search --sync --onlyvisible --name "^Pattern$" | head -n 1)
+pwin=$(timeout 30 xdotool search --sync --onlyvisible --name "^Pattern$" | head -n 1)
 sleep 0.5
 "$work/wmclose" "$pwin"
 sleep 0.5
