@@ -274,7 +274,7 @@ bool IsPerPhase(const FieldInfo& f) {
 }
 
 std::vector<std::string> GroupFocusOrder(const std::string& group) {
-    if (group == "GroupBox5") return {"StringGrid1", "StringGrid2", "Button1", "Button2"};
+    if (group == "GroupBox5") return {"StringGrid1", "StringGrid2", "Button1", "Button2", "Button5"};
     std::vector<std::string> names;
     for (const FieldInfo& f : Fields())
         if (group == f.group) names.push_back(f.name);

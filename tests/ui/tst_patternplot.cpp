@@ -247,6 +247,8 @@ private slots:
         auto* group = button->parentWidget();
         QCOMPARE(group->objectName(), QString("GroupBox5"));
         QVERIFY(group->rect().contains(button->geometry()));
+        QWidget* next = window->findChild<QWidget*>("Button2")->nextInFocusChain();
+        QCOMPARE(next, button);  // the last stop of its group
         for (QWidget* other : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (other != button) QVERIFY2(!other->geometry().intersects(button->geometry()), qPrintable(other->objectName()));
         window->Form().Edit(2).SetText(kCeo2);
