@@ -143,6 +143,23 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"inter.xy", "XYDATA\nINTER 1e300 1e300 0 0\nT\nT\nT\nT\n1 2\n1e10 1e10\n", 10, 8,
                             "out of range"}));
 
+TEST(PatternFiles, InstrumentFormatsThroughXylib) {
+    // A Sietronics CPI scan: start, end and step in its head, one count a line after SCANDATA.
+    TempDir dir;
+    const std::string cpi = dir.Write("quartz.cpi",
+                                      "SIETRONICS XRD SCAN\r\n10.00\r\n10.10\r\n0.02\r\nCu\r\n1.54056\r\n1-1-1900\r\n"
+                                      "0.600\r\nHH117 Quartz\r\nSCANDATA\r\n100\r\n200\r\n300\r\n400\r\n500\r\n600\r\n");
+    const PatternResult r = ReadAnyPatternFile(cpi, 3);
+    ASSERT_TRUE(r.ok) << r.error.Text();
+    ASSERT_EQ(r.pattern.x.size(), 6u);
+    EXPECT_NEAR(r.pattern.x[1], 10.02, 1e-9);
+    EXPECT_NEAR(r.pattern.x.back(), 10.10, 1e-9);
+    EXPECT_EQ(r.pattern.y, (std::vector<double>{100, 200, 300, 400, 500, 600}));
+    EXPECT_NE(r.pattern.notes.front().find("CPI"), std::string::npos);
+    // The text readers alone do not take it.
+    EXPECT_FALSE(ReadPatternFile(cpi, 3).ok);
+}
+
 TEST(PatternFiles, DirectoryMissingFileAndFifoRefusedWithoutWaiting) {
     TempDir dir;
     const std::string fifo = dir.File("pipe.dat");
