@@ -54,6 +54,7 @@ PatternPlot::PatternPlot(TForm1& form, IHost& host, QWidget* parent)
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     setMouseTracking(true);
     setContextMenuPolicy(Qt::PreventContextMenu);
+    setCursor(Qt::CrossCursor);
     xAxis->setLabel(QString::fromUtf8("2\u03b8 (\u00b0)"));
     yAxis->setLabel("Intensity");
     xAxis2->setVisible(true);
@@ -311,6 +312,11 @@ void PatternPlot::mouseMoveEvent(QMouseEvent* e) {
     case Drag::Region:
         preview_->bottomRight->setCoords(v.x(), 1);
         replot(rpQueuedReplot);
+        return;
+    case Drag::None:
+        // The pointer tells what a press would do: take a marker, or place a point.
+        setCursor(PointAt(pos) ? Qt::SizeAllCursor : Qt::CrossCursor);
+        QCustomPlot::mouseMoveEvent(e);
         return;
     default: QCustomPlot::mouseMoveEvent(e); return;
     }
