@@ -8,15 +8,16 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUIL
   -DQV_BUILD_UI=OFF -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 mkdir -p build-fuzz/artifacts
-for target in fuzz_intrule fuzz_realrule fuzz_strictrule fuzz_pointlist fuzz_form fuzz_cif; do
+for target in fuzz_intrule fuzz_realrule fuzz_strictrule fuzz_pointlist fuzz_form fuzz_cif fuzz_pattern; do
   work=$(mktemp -d)
-  cp fuzz/corpus/"$target"/* "$work"/
+  if [ -d fuzz/corpus/"$target" ]; then cp fuzz/corpus/"$target"/* "$work"/; fi
   extra=(-max_len=4096)
-  # The real CIF files beside the checkout seed the CIF import; they are larger.
+  # The real files beside the checkout seed the readers of their formats; CIFs are larger.
   if [ "$target" = fuzz_cif ]; then
     cp ../shared/corpus/cif/*.cif "$work"/ 2>/dev/null || true
     extra=(-max_len=65536 -dict=fuzz/fuzz_cif.dict)
   fi
+  if [ "$target" = fuzz_pattern ]; then cp ../shared/corpus/data/*.dat ../shared/corpus/data/*.xy "$work"/; fi
   echo "== $target (${seconds}s)"
   build-fuzz/fuzz/"$target" -max_total_time="$seconds" "${extra[@]}" -rss_limit_mb=2048 \
     -print_final_stats=0 -artifact_prefix=build-fuzz/artifacts/ "$work" 2>&1 | tail -n 2

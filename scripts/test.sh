@@ -24,7 +24,7 @@ cmake --build build -j "$jobs"
 echo "== install"
 prefix=$(mktemp -d)
 cmake --install build --prefix "$prefix" >/dev/null
-for f in bin/quorvane share/applications/quorvane.desktop share/icons/hicolor/64x64/apps/quorvane.png \
+for f in bin/quorvane lib/quorvane/libquorvane_pattern.so share/applications/quorvane.desktop share/icons/hicolor/64x64/apps/quorvane.png \
          share/icons/hicolor/scalable/apps/quorvane.svg; do
   [ -f "$prefix/$f" ] || { echo "install: $f is missing" >&2; exit 1; }
 done
@@ -34,6 +34,9 @@ echo "== real-window test"
 tests/e2e/realwindow.sh build
 echo "== CIF import in the real window"
 tests/e2e/cifimport.sh build
+
+echo "== Pattern window in the real window"
+tests/e2e/pattern.sh build
 
 echo "== desktop integration and Debian package"
 scripts/check-desktop.sh build

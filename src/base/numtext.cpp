@@ -121,6 +121,86 @@ int32_t ReadInt(std::string_view t) {
     return static_cast<int32_t>(v);
 }
 
+namespace {
+
+// The grammar of ReadDataReal checked, and the value found in the same pass when it has
+// at most 15 significant digits and a power of ten within 1e22: mantissa and power are
+// then exact doubles, and one multiplication or division rounds correctly.
+// 1: value set; 0: not a data real; -1: a data real for the slow path.
+int DataRealFast(std::string_view w, double& value, size_t& expAt) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* const begin = w.data();
+    const char* p = begin;
+    const char* const end = p + w.size();
+    if (p == end) return 0;
+    const bool neg = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    uint64_t mant = 0;
+    int significant = 0, digits = 0, scale = 0;
+    for (; p < end && IsDigit(*p); ++p, ++digits) {
+        mant = mant * 10 + static_cast<uint64_t>(*p - '0');
+        if (mant) ++significant;
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && IsDigit(*p); ++p, ++digits, --scale) {
+            mant = mant * 10 + static_cast<uint64_t>(*p - '0');
+            if (mant) ++significant;
+        }
+    }
+    if (digits == 0) return 0;
+    expAt = w.size();
+    int exp10 = 0;
+    if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
+        expAt = static_cast<size_t>(p - begin);
+        ++p;
+        const bool expNeg = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        if (p == end || !IsDigit(*p)) return 0;
+        for (; p < end && IsDigit(*p); ++p)
+            if (exp10 < 100000) exp10 = exp10 * 10 + (*p - '0');
+        if (expNeg) exp10 = -exp10;
+    }
+    if (p != end) return 0;
+    const int e = scale + exp10;
+    if (significant > 15 || e < -22 || e > 22) return -1;
+    double v = static_cast<double>(mant);
+    v = e >= 0 ? v * kPow10[e] : v / kPow10[-e];
+    value = neg ? -v : v;
+    return 1;
+}
+
+}  // namespace
+
+bool ReadDataReal(std::string_view w, double& value) {
+    size_t expAt = 0;
+    const int fast = DataRealFast(w, value, expAt);
+    if (fast >= 0) return fast == 1;
+    // std::from_chars takes no '+' and no Fortran 'D'; short texts are mended in a buffer.
+    const bool plus = w[0] == '+';
+    const bool fortran = expAt < w.size() && (w[expAt] == 'd' || w[expAt] == 'D');
+    std::string_view text = plus ? w.substr(1) : w;
+    std::string mended;
+    if (fortran) {
+        mended = std::string(text);
+        mended[expAt - (plus ? 1 : 0)] = 'E';
+        text = mended;
+    }
+    double v = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Underflow reads as zero; overflow is no value.
+        if (ReadReal(text) == 0) {
+            value = text[0] == '-' ? -0.0 : 0.0;
+            return true;
+        }
+        return false;
+    }
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
 double ReadReal(std::string_view t) {
     size_t i = 0;
     while (i < t.size() && IsSpace(t[i])) ++i;

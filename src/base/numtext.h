@@ -37,6 +37,10 @@ char RegionalDecimalSeparator();
 int32_t ReadInt(std::string_view text);
 // Real rule: leading real number as a double, 0 when none; never fails.
 double ReadReal(std::string_view text);
+// A whole text as a real in data files: [sign] digits [. digits] [e|E|d|D [sign] digits],
+// at least one digit before the exponent, nothing else. Fast enough for millions of values;
+// false for any other text, or a value beyond the double range.
+bool ReadDataReal(std::string_view text, double& value);
 // Strict real rule: the whole text must be a number; throws EConvertError.
 double ReadStrictReal(std::string_view text);
 // Round to the nearest single value; throws EOverflow for finite values beyond it.

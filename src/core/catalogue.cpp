@@ -247,6 +247,7 @@ const std::vector<PlacedInfo>& Buttons() {
         {"Button4", "TabSheet4", "Clear Forms", 512, 360, 75, 25},
         {"Button3", "TabSheet4", "Save PCR file", 608, 360, 75, 25},
         {"ButtonFromCif", "GroupBox7", "From CIF", 168, 16, 75, 25},
+        {"Button5", "GroupBox5", "Show pattern", 536, 16, 75, 25},
     };
     return buttons;
 }
@@ -274,7 +275,7 @@ bool IsPerPhase(const FieldInfo& f) {
 }
 
 std::vector<std::string> GroupFocusOrder(const std::string& group) {
-    if (group == "GroupBox5") return {"StringGrid1", "StringGrid2", "Button1", "Button2"};
+    if (group == "GroupBox5") return {"StringGrid1", "StringGrid2", "Button1", "Button2", "Button5"};
     std::vector<std::string> names;
     for (const FieldInfo& f : Fields())
         if (group == f.group) names.push_back(f.name);

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "controls.h"
 #include "host.h"
@@ -143,6 +145,28 @@ public:
     // Fills the phase shown from a CIF held in memory, as if the user had typed it, and
     // stores it; all or nothing. path names the file in the boxes. False when nothing changed.
     bool ImportCif(std::string_view bytes, const std::string& path);
+    // Picking on the measured pattern. Each goes through the count field and the cells as
+    // typing does, so the count handler sizes the table and its limits apply. Rows are
+    // numbered from 1; points stay in 2theta order, regions in order of their lower limit.
+    // The row taken, or 0 when the count field did not take the new count.
+    int AddBackgroundPoint(double twoTheta, double intensity);
+    // Moves point row to a new place; the row it now stands in.
+    int MoveBackgroundPoint(int row, double twoTheta, double intensity);
+    bool RemoveBackgroundPoint(int row);
+    int AddExcludedRegion(double from, double to);
+    bool RemoveExcludedRegion(int row);
+    // The rows of a point table as numbers, as many as its count field gives.
+    std::vector<std::pair<double, double>> BackgroundPoints() const;
+    std::vector<std::pair<double, double>> ExcludedRegions() const;
+    // The Ins code of ComboBox18.
+    int InsCode() const;
+    // The data file that Edit2 names: relative names from the folder of FDocumentPath,
+    // ".dat" tried first when the name has no extension. Empty when no regular file is there.
+    std::string DataFilePath() const;
+    // "Show pattern": the data file of Edit2, or one the user picks, which then goes into
+    // Edit2; the host shows it.
+    void Button5Click();
+    TFileDialog OpenDialog3;  // the pattern's data file
 
 private:
     void TrackChanges();

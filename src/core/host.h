@@ -19,6 +19,7 @@ struct TFileDialog {
 };
 
 enum class SaveChangesAnswer { Save, Discard, Cancel };
+class TForm1;
 
 class IHost {
 public:
@@ -51,6 +52,13 @@ public:
     virtual int ChooseItem(const std::string& /*title*/, const std::string& /*label*/,
                            const std::vector<std::string>& /*items*/) {
         return -1;
+    }
+    // Shows the measured pattern of dataFile (UTF-8 path) with the form's points over it;
+    // false when it could not (the host has told the user why).
+    virtual bool ShowPattern(TForm1& form, const std::string& dataFile) {
+        (void)form;
+        (void)dataFile;
+        return false;
     }
 };
 

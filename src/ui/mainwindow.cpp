@@ -101,6 +101,9 @@ MainWindow::MainWindow(IHost& host, Pages build, QWidget* parent)
     importCif->setContext(Qt::WindowShortcut);
     connect(importCif, &QShortcut::activated, this,
             [this] { RunHandler(host_, [this] { form_->ButtonFromCifClick(); }); });
+    // "Show pattern" from any page.
+    auto* showPattern = new QShortcut(QKeySequence("Ctrl+P"), this);
+    connect(showPattern, &QShortcut::activated, this, [this] { RunHandler(host_, [&] { form_->Button5Click(); }); });
 }
 
 MainWindow::~MainWindow() {
@@ -251,6 +254,7 @@ void MainWindow::BuildButton(const PlacedInfo& b, QWidget* parent) {
                                 : name == "Button2" ? &TForm1::Button2Click
                                 : name == "ButtonFromCif" ? &TForm1::ButtonFromCifClick
                                 : name == "Button3" ? &TForm1::Button3Click
+                                : name == "Button5" ? &TForm1::Button5Click
                                                     : &TForm1::Button4Click;
     connect(button, &QPushButton::clicked, this, [this, handler] { RunHandler(host_, [&] { (form_.get()->*handler)(); }); });
 }

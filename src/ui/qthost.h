@@ -26,6 +26,8 @@ public:
     QtHost();
     ~QtHost() override;
     int ChooseItem(const std::string& title, const std::string& label, const std::vector<std::string>& items) override;
+    // Loads the Pattern window library on first use (patternloader.cpp).
+    bool ShowPattern(TForm1& form, const std::string& dataFile) override;
 
     // The window that file dialogs open over; message boxes have no owner.
     void SetDialogParent(QWidget* parent) { parent_ = parent; }

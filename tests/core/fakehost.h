@@ -69,6 +69,12 @@ struct FakeHost : IHost {
         chooseAnswers.pop_front();
         return a;
     }
+    std::vector<std::string> shownPatterns;
+    bool patternReadable = true;  // what ShowPattern answers
+    bool ShowPattern(TForm1&, const std::string& dataFile) override {
+        shownPatterns.push_back(dataFile);
+        return patternReadable;
+    }
 };
 
 // A window with its host, as the program starts it.

@@ -1,0 +1,174 @@
+// TForm1: picking background points and excluded regions on the pattern, and finding its data file.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "form1.h"
+#include "numtext.h"
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Row = std::pair<std::string, std::string>;
+
+// The number of rows a count field gives its table, read as its count handler reads it.
+int PointCount(const TEdit& count) {
+    const int c = ReadInt(ReadThroughBuffer(count.Text(), 5));
+    return c >= 1 ? c : 0;
+}
+
+Row CellsOf(const TStringGrid& grid, int r) { return {grid.Cell(1, r), grid.Cell(2, r)}; }
+
+void SetRow(TStringGrid& grid, int r, const Row& row) {
+    grid.SetCell(1, r, row.first);
+    grid.SetCell(2, r, row.second);
+}
+
+Row Texts(double a, double b) { return {FormatFixed(a, 4), FormatFixed(b, 4)}; }
+
+// The first row whose first value lies above key: rows are kept ascending.
+int InsertRow(const TStringGrid& grid, int n, double key, int skip = 0) {
+    int k = 1;
+    for (int r = 1; r <= n; ++r) {
+        if (r == skip) continue;
+        if (ReadReal(grid.Cell(1, r)) > key) break;
+        ++k;
+    }
+    return k;
+}
+
+// Adds a row at its place by raising the count through the field, as typing it would.
+int AddRow(TEdit& count, TStringGrid& grid, double key, const Row& row) {
+    const int n = PointCount(count);
+    count.SetText(FormatInt(n + 1));
+    // The count handler, or a limit of its own, may have refused the new count.
+    if (PointCount(count) != n + 1) return 0;
+    const int k = InsertRow(grid, n, key);
+    for (int r = n; r >= k; --r) SetRow(grid, r + 1, CellsOf(grid, r));
+    SetRow(grid, k, row);
+    return k;
+}
+
+bool RemoveRow(TEdit& count, TStringGrid& grid, int row) {
+    const int n = PointCount(count);
+    if (row < 1 || row > n) return false;
+    for (int r = row; r < n; ++r) SetRow(grid, r, CellsOf(grid, r + 1));
+    SetRow(grid, n, {});
+    count.SetText(FormatInt(n - 1));
+    return true;
+}
+
+std::vector<std::pair<double, double>> Rows(const TEdit& count, const TStringGrid& grid) {
+    const int n = std::min(PointCount(count), grid.RowCount() - 1);
+    std::vector<std::pair<double, double>> rows;
+    rows.reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int r = 1; r <= n; ++r) rows.emplace_back(ReadReal(grid.Cell(1, r)), ReadReal(grid.Cell(2, r)));
+    return rows;
+}
+
+bool IsRegularFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+// UTF-8 to Latin-1; false when a character has no Latin-1 code.
+bool Utf8ToLatin1(const std::string& utf8, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            const auto d = static_cast<unsigned char>(utf8[++i]);
+            if ((d & 0xC0) != 0x80) return false;
+            out.push_back(static_cast<char>(((c & 0x03) << 6) | (d & 0x3F)));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+fs::path DocumentFolder(const std::string& document) {
+    if (document.empty()) {
+        std::error_code ec;
+        return fs::current_path(ec);
+    }
+    return fs::absolute(fs::path(document)).parent_path();
+}
+
+}  // namespace
+
+int TForm1::AddBackgroundPoint(double twoTheta, double intensity) {
+    return AddRow(Edit4, StringGrid2, twoTheta, Texts(twoTheta, intensity));
+}
+
+int TForm1::MoveBackgroundPoint(int row, double twoTheta, double intensity) {
+    const int n = PointCount(Edit4);
+    if (row < 1 || row > n) return 0;
+    const int k = InsertRow(StringGrid2, n, twoTheta, row);
+    // k is the place among the other rows; those between the old place and k shift by one.
+    for (int r = row; r < k; ++r) SetRow(StringGrid2, r, CellsOf(StringGrid2, r + 1));
+    for (int r = row; r > k; --r) SetRow(StringGrid2, r, CellsOf(StringGrid2, r - 1));
+    SetRow(StringGrid2, k, Texts(twoTheta, intensity));
+    return k;
+}
+
+bool TForm1::RemoveBackgroundPoint(int row) { return RemoveRow(Edit4, StringGrid2, row); }
+
+int TForm1::AddExcludedRegion(double from, double to) {
+    if (from > to) std::swap(from, to);
+    return AddRow(Edit5, StringGrid1, from, Texts(from, to));
+}
+
+bool TForm1::RemoveExcludedRegion(int row) { return RemoveRow(Edit5, StringGrid1, row); }
+
+std::vector<std::pair<double, double>> TForm1::BackgroundPoints() const { return Rows(Edit4, StringGrid2); }
+
+std::vector<std::pair<double, double>> TForm1::ExcludedRegions() const { return Rows(Edit5, StringGrid1); }
+
+int TForm1::InsCode() const {
+    const TComboBox& ins = const_cast<TForm1*>(this)->ComboBox(18);
+    if (ins.ItemIndex() >= 0) return ReadInt(ins.Items()[static_cast<size_t>(ins.ItemIndex())]);
+    return ReadInt(ins.Text());
+}
+
+std::string TForm1::DataFilePath() const {
+    std::string name = Latin1ToUtf8(const_cast<TForm1*>(this)->Edit(2).Text());
+    const size_t first = name.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    fs::path p(name);
+    if (p.is_relative()) p = DocumentFolder(FDocumentPath) / p;
+    if (!p.has_extension()) {
+        fs::path dat = p;
+        dat += ".dat";
+        if (IsRegularFile(dat)) return dat.lexically_normal().string();
+    }
+    return IsRegularFile(p) ? p.lexically_normal().string() : std::string();
+}
+
+void TForm1::Button5Click() {
+    std::string path = DataFilePath();
+    if (!path.empty()) {
+        host_.ShowPattern(*this, path);
+        return;
+    }
+    OpenDialog3.Filter =
+        "Pattern files (*.dat *.xy *.xye *.xys *.raw *.xrdml *.udf *.rd *.sd *.cpi *.uxd *.txt);;All files (*)";
+    if (!host_.RunOpenDialog(OpenDialog3)) return;
+    path = OpenDialog3.FileName;
+    // A file that cannot be shown leaves the form as it was.
+    if (!host_.ShowPattern(*this, path)) return;
+    // The name as Edit2 keeps it: from the folder of the PCR file when it lies in it.
+    const fs::path chosen = fs::absolute(fs::path(path)).lexically_normal();
+    const fs::path rel = chosen.lexically_relative(DocumentFolder(FDocumentPath).lexically_normal());
+    const bool inside = !rel.empty() && *rel.begin() != "..";
+    std::string latin1;
+    if (Utf8ToLatin1(inside ? rel.string() : chosen.string(), latin1)) Edit(2).SetText(latin1);
+}
+
+}  // namespace qv

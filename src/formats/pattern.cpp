@@ -1,0 +1,374 @@
+// Readers of FullProf's free and X, Y, sigma pattern formats and of plain .xy/.xye columns.
+#include "pattern.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "numtext.h"
+
+namespace qv {
+
+namespace {
+
+// More points than any diffractometer writes; a header promising more is not believed.
+constexpr long long kMaxPatternPoints = 50'000'000;
+constexpr off_t kMaxFileBytes = off_t{1} << 30;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Lines of a text as text mode reads them: a Ctrl-Z ends the text, CR before LF is a blank.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text.substr(0, std::min(text.find('\x1a'), text.size()))) {}
+    bool Next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        const size_t end = text_.find('\n', pos_);
+        const size_t stop = end == std::string_view::npos ? text_.size() : end;
+        line = text_.substr(pos_, stop - pos_);
+        pos_ = stop + 1;
+        ++number_;
+        return true;
+    }
+    int Number() const { return number_; }
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+    int number_ = 0;
+};
+
+// Whitespace-separated words of one line.
+class Words {
+public:
+    explicit Words(std::string_view line) : line_(line) {}
+    bool Next(std::string_view& word) {
+        while (pos_ < line_.size() && IsBlank(line_[pos_])) ++pos_;
+        if (pos_ >= line_.size()) return false;
+        const size_t start = pos_;
+        while (pos_ < line_.size() && !IsBlank(line_[pos_])) ++pos_;
+        word = line_.substr(start, pos_ - start);
+        return true;
+    }
+    std::string_view Rest() const {
+        size_t p = pos_;
+        while (p < line_.size() && IsBlank(line_[p])) ++p;
+        size_t e = line_.size();
+        while (e > p && IsBlank(line_[e - 1])) --e;
+        return line_.substr(p, e - p);
+    }
+
+private:
+    std::string_view line_;
+    size_t pos_ = 0;
+};
+
+bool ParseNumber(std::string_view w, double& value) { return ReadDataReal(w, value); }
+
+bool IsComment(std::string_view line) { return !line.empty() && (line[0] == '!' || line[0] == '#'); }
+
+bool IsEmpty(std::string_view line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return IsBlank(c); });
+}
+
+// A word as it can be shown in a message: short, printable.
+std::string Shown(std::string_view w) {
+    std::string s;
+    for (char c : w.substr(0, 24)) s += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
+    if (w.size() > 24) s += "...";
+    return s;
+}
+
+PatternResult Fail(const std::string& file, int line, std::string reason) {
+    PatternResult r;
+    r.error = {file, line, std::move(reason)};
+    return r;
+}
+
+double SigmaOf(double y) { return std::sqrt(std::fabs(y)); }
+
+// The leading numbers of a line, up to max; stops at the first word that is not one.
+int LeadingNumbers(std::string_view line, double* values, int max) {
+    Words words(line);
+    std::string_view w;
+    int n = 0;
+    while (n < max && words.Next(w) && ParseNumber(w, values[n])) ++n;
+    return n;
+}
+
+int WordCount(std::string_view line) {
+    Words words(line);
+    std::string_view w;
+    int n = 0;
+    while (words.Next(w)) ++n;
+    return n;
+}
+
+bool HasNul(std::string_view text, size_t& at) {
+    at = text.substr(0, 65536).find('\0');
+    return at != std::string_view::npos;
+}
+
+int LineOf(std::string_view text, size_t offset) {
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view tail) {
+    if (s.size() < tail.size()) return false;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        char a = s[s.size() - tail.size() + i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != tail[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string PatternError::Text() const {
+    std::string s = file;
+    if (line > 0) s += (s.empty() ? "line " : ", line ") + FormatInt(line);
+    if (!s.empty()) s += ": ";
+    return s + reason;
+}
+
+PatternResult ReadFreeFormat(std::string_view text, const std::string& fileName) {
+    size_t nul = 0;
+    if (HasNul(text, nul)) return Fail(fileName, LineOf(text, nul), "binary data, not FullProf's free format (Ins = 0)");
+    Lines lines(text);
+    std::string_view line;
+    double head[3] = {0, 0, 0};
+    int others = 0;
+    bool found = false;
+    while (lines.Next(line)) {
+        if (IsComment(line) || IsEmpty(line)) continue;
+        if (LeadingNumbers(line, head, 3) == 3) {
+            found = true;
+            break;
+        }
+        // Titles before the header: FullProf allows up to seven.
+        if (++others > 7) break;
+    }
+    if (!found)
+        return Fail(fileName, lines.Number(),
+                    "no line \"2theta-start step 2theta-end\" at the head of the file (FullProf's free format, "
+                    "Ins = 0; columns \"x y [sigma]\" need Ins = 10)");
+    const int headLine = lines.Number();
+    const double start = head[0], step = head[1], end = head[2];
+    if (!(step > 0)) return Fail(fileName, headLine, "the step (second number) is not above 0");
+    if (end < start) return Fail(fileName, headLine, "the end of the range lies below its start");
+    const double count = std::round((end - start) / step) + 1;
+    if (!(count <= static_cast<double>(kMaxPatternPoints)))
+        return Fail(fileName, headLine, "the header promises more points than this program reads (50 million)");
+    const auto npts = static_cast<size_t>(count);
+
+    PatternResult r;
+    Pattern& p = r.pattern;
+    {
+        Words words(line);
+        std::string_view w;
+        for (int i = 0; i < 3; ++i) words.Next(w);
+        p.title = std::string(words.Rest());
+    }
+    // A value takes at least two bytes, so a short file cannot make the reader reserve much.
+    const size_t reserve = std::min(npts, text.size() / 2 + 1);
+    p.y.reserve(reserve);
+    while (p.y.size() < npts && lines.Next(line)) {
+        if (IsComment(line)) continue;
+        Words words(line);
+        std::string_view w;
+        while (p.y.size() < npts && words.Next(w)) {
+            double v = 0;
+            if (!ParseNumber(w, v)) return Fail(fileName, lines.Number(), "\"" + Shown(w) + "\" is not an intensity");
+            p.y.push_back(v);
+        }
+    }
+    if (p.y.size() < npts)
+        return Fail(fileName, lines.Number(),
+                    "the header on line " + FormatInt(headLine) + " promises " + FormatInt(static_cast<int32_t>(npts)) +
+                        " points, the file holds " + FormatInt(static_cast<int32_t>(p.y.size())));
+    p.x.resize(npts);
+    p.sigma.resize(npts);
+    for (size_t i = 0; i < npts; ++i) {
+        p.x[i] = start + static_cast<double>(i) * step;
+        p.sigma[i] = SigmaOf(p.y[i]);
+    }
+    p.notes.push_back("FullProf free format (Ins = 0)");
+    // Values left over after the promised points are FullProf's to ignore too; say so.
+    bool surplus = false;
+    for (std::string_view rest; !surplus && lines.Next(rest);)
+        if (!IsComment(rest) && !IsEmpty(rest)) surplus = true;
+    if (surplus) p.notes.push_back("values after the " + FormatInt(static_cast<int32_t>(npts)) + " points were not read");
+    r.ok = true;
+    return r;
+}
+
+PatternResult ReadXYSigma(std::string_view text, const std::string& fileName) {
+    size_t nul = 0;
+    if (HasNul(text, nul)) return Fail(fileName, LineOf(text, nul), "binary data, not X, Y, sigma columns");
+    PatternResult r;
+    Pattern& p = r.pattern;
+    p.x.reserve(text.size() / 8 + 1);
+    p.y.reserve(text.size() / 8 + 1);
+    p.sigma.reserve(text.size() / 8 + 1);
+    Lines lines(text);
+    std::string_view line;
+    double facX = 1, facY = 1;
+    if (text.substr(0, 6) == "XYDATA") {
+        // The heading: XYDATA and five lines, of which INTER and TITLE mean something here.
+        for (int i = 0; i < 6 && lines.Next(line); ++i) {
+            Words words(line);
+            std::string_view w;
+            if (!words.Next(w)) continue;
+            if (w == "INTER") {
+                double f[2];
+                const int n = LeadingNumbers(words.Rest(), f, 2);
+                if (n >= 1 && f[0] != 0) facX = f[0];
+                if (n >= 2 && f[1] != 0) facY = f[1];
+            } else if (w == "TITLE" || w == "TITLE:") {
+                p.title = std::string(words.Rest());
+            }
+        }
+    }
+    int titles = 0;
+    while (lines.Next(line)) {
+        if (IsComment(line)) continue;
+        Words words(line);
+        std::string_view w[3];
+        int n = 0;
+        while (n < 3 && words.Next(w[n])) ++n;
+        if (n == 0) continue;  // a blank line
+        double v[3] = {0, 0, 0};
+        const bool row = n >= 2 && ParseNumber(w[0], v[0]) && ParseNumber(w[1], v[1]);
+        if (!row) {
+            // Title lines may stand before the first row, as in FullProf's six-line heading.
+            if (p.x.empty() && ++titles <= 6) {
+                if (p.title.empty()) p.title = std::string(Words(line).Rest());
+                continue;
+            }
+            return Fail(fileName, lines.Number(),
+                        "expected a row \"x y [sigma]\", found \"" + Shown(Words(line).Rest()) + "\"");
+        }
+        bool hasSigma = false;
+        if (n == 3) {
+            if (!ParseNumber(w[2], v[2]))
+                return Fail(fileName, lines.Number(), "\"" + Shown(w[2]) + "\" is not a sigma");
+            hasSigma = true;
+        }
+        if (v[0] == 0 && v[1] == 0 && v[2] == 0 && p.x.size() >= 10) break;  // FullProf's end mark
+        const double x = v[0] * facX, y = v[1] * facY, sigma = hasSigma ? std::fabs(v[2] * facY) : SigmaOf(y);
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(sigma))
+            return Fail(fileName, lines.Number(), "a value times the INTER factor is out of range");
+        p.x.push_back(x);
+        p.y.push_back(y);
+        p.sigma.push_back(sigma);
+    }
+    if (p.x.empty()) return Fail(fileName, lines.Number(), "no data row \"x y [sigma]\" in the file");
+    p.notes.push_back("X, Y, sigma columns (Ins = 10)");
+    r.ok = true;
+    return r;
+}
+
+PatternFormat ChoosePatternFormat(int ins, std::string_view text, std::string_view fileName) {
+    if (ins == 0) return PatternFormat::Free;
+    if (ins == 10) return PatternFormat::XYSigma;
+    size_t nul = 0;
+    if (HasNul(text, nul)) return PatternFormat::Other;
+    for (std::string_view ext : {".xy", ".xye", ".xys"})
+        if (EndsWithNoCase(fileName, ext)) return PatternFormat::XYSigma;
+    if (text.substr(0, 6) == "XYDATA") return PatternFormat::XYSigma;
+    // The first two lines with numbers: free format has a three-number header followed by
+    // lines of another shape; columns keep their shape and their x grows.
+    Lines lines(text);
+    std::string_view line;
+    double first[3] = {0, 0, 0}, second[3] = {0, 0, 0};
+    int n1 = -1, w1 = 0, seen = 0;
+    while (lines.Next(line) && seen < 16) {
+        if (IsComment(line) || IsEmpty(line)) continue;
+        ++seen;
+        if (n1 < 0) {
+            n1 = LeadingNumbers(line, first, 3);
+            w1 = WordCount(line);
+            if (n1 < 2) n1 = -1;
+            continue;
+        }
+        const int n2 = LeadingNumbers(line, second, 3);
+        const int w2 = WordCount(line);
+        if (n1 == 3 && first[1] > 0 && first[2] > first[0] && (n2 != n1 || w2 != w1 || second[0] <= first[0]))
+            return PatternFormat::Free;
+        if (n2 >= 2) return PatternFormat::XYSigma;
+        if (n2 == 1 && n1 == 3) return PatternFormat::Free;
+        return PatternFormat::Other;
+    }
+    if (n1 == 3 && first[1] > 0 && first[2] > first[0]) return PatternFormat::Free;
+    return n1 >= 2 ? PatternFormat::XYSigma : PatternFormat::Other;
+}
+
+bool LoadRegularFile(const std::string& path, std::string& bytes, std::string& reason) {
+    // O_NONBLOCK: opening a FIFO with no writer must not hang; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    if (st.st_size > kMaxFileBytes) {
+        reason = "larger than 1 GB";
+        ::close(fd);
+        return false;
+    }
+    bytes.clear();
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() >= static_cast<size_t>(kMaxFileBytes)) break;
+            bytes.resize(bytes.size() + 65536);  // the file grew since fstat
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            reason = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    ::close(fd);
+    return true;
+}
+
+PatternResult ReadPatternText(std::string_view text, int ins, const std::string& fileName) {
+    switch (ChoosePatternFormat(ins, text, fileName)) {
+    case PatternFormat::Free: return ReadFreeFormat(text, fileName);
+    case PatternFormat::XYSigma: return ReadXYSigma(text, fileName);
+    case PatternFormat::Other: break;
+    }
+    return Fail(fileName, 0, "not a pattern format this program reads");
+}
+
+PatternResult ReadPatternFile(const std::string& path, int ins) {
+    std::string bytes, reason;
+    if (!LoadRegularFile(path, bytes, reason)) return Fail(path, 0, reason);
+    if (bytes.empty()) return Fail(path, 0, "the file is empty");
+    return ReadPatternText(bytes, ins, path);
+}
+
+}  // namespace qv

@@ -1,0 +1,58 @@
+// Measured powder patterns: FullProf's free format (Ins = 0), its X, Y, sigma format
+// (Ins = 10) and plain .xy/.xye columns, read into one plain document.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// One measured pattern: x (2theta, or time of flight...), intensity and its sigma, point by point.
+struct Pattern {
+    std::vector<double> x, y, sigma;
+    std::string title;
+    // What the reader saw worth telling: the format read, values it left unread.
+    std::vector<std::string> notes;
+};
+
+// Why a file could not be read: its name, the line (1 and up; 0 when no line is to blame) and the reason.
+struct PatternError {
+    std::string file;
+    int line = 0;
+    std::string reason;
+    // "file, line N: reason", as a message box shows it.
+    std::string Text() const;
+};
+
+enum class PatternFormat {
+    Free,     // Ins = 0: "start step end [title]" then the intensities
+    XYSigma,  // Ins = 10, .xy, .xye: rows "x y [sigma]", optional XYDATA heading
+    Other,    // binary or another instrument's layout: not for these text readers
+};
+
+struct PatternResult {
+    bool ok = false;
+    Pattern pattern;
+    PatternError error;
+};
+
+// The text readers; fileName only names the file in errors.
+PatternResult ReadFreeFormat(std::string_view text, const std::string& fileName = {});
+PatternResult ReadXYSigma(std::string_view text, const std::string& fileName = {});
+
+// The format to read a file in: Ins 0 and 10 decide; any other code leaves it to the
+// extension and the first lines.
+PatternFormat ChoosePatternFormat(int ins, std::string_view text, std::string_view fileName);
+
+// Reads a whole regular file into bytes without ever waiting on a pipe or device:
+// anything else than a regular file is refused. False with the reason on failure.
+bool LoadRegularFile(const std::string& path, std::string& bytes, std::string& reason);
+
+// Reads the file at path in the format that ChoosePatternFormat picks. A file of another
+// format (PatternFormat::Other) fails here; see patternany.h for those.
+PatternResult ReadPatternFile(const std::string& path, int ins);
+// The same on bytes already loaded.
+PatternResult ReadPatternText(std::string_view text, int ins, const std::string& fileName);
+
+}  // namespace qv

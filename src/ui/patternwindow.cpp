@@ -1,0 +1,463 @@
+// The Pattern window and its plot, built as a library of its own that the program loads
+// the first time it shows a pattern.
+#include "patternwindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStyleHints>
+#include <QToolBar>
+#include <algorithm>
+#include <cmath>
+
+#include "numtext.h"
+#include "patternany.h"
+#include "qthost.h"
+#include "textconv.h"
+
+namespace qv::ui {
+
+namespace {
+
+constexpr double kHitPixels = 7;   // how near a marker the pointer must be to take it
+constexpr double kDragPixels = 3;  // a press that moves less is a click
+
+const QColor kPatternColor(30, 80, 160);
+const QColor kBackgroundColor(200, 30, 30);
+const QColor kBandColor(120, 120, 120, 70);
+const QColor kLimitColor(20, 130, 60);
+
+QCPItemStraightLine* LimitLine(QCustomPlot* plot) {
+    auto* line = new QCPItemStraightLine(plot);
+    line->setPen(QPen(kLimitColor, 1.5, Qt::DashLine));
+    for (QCPItemPosition* p : {line->point1, line->point2}) {
+        p->setTypeX(QCPItemPosition::ptPlotCoords);
+        p->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    line->setSelectable(false);
+    return line;
+}
+
+void PlaceVertical(QCPItemStraightLine* line, double x) {
+    line->point1->setCoords(x, 0);
+    line->point2->setCoords(x, 1);
+}
+
+QString Number(double v, int decimals) { return FromLatin1(FormatFixed(v, decimals)); }
+
+}  // namespace
+
+PatternPlot::PatternPlot(TForm1& form, IHost& host, QWidget* parent)
+    : QCustomPlot(parent), form_(form), host_(host) {
+    setObjectName("PatternPlot");
+    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    setMouseTracking(true);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setCursor(Qt::CrossCursor);
+    xAxis->setLabel(QString::fromUtf8("2\u03b8 (\u00b0)"));
+    yAxis->setLabel("Intensity");
+    xAxis2->setVisible(true);
+    yAxis2->setVisible(true);
+    xAxis2->setTickLabels(false);
+    yAxis2->setTickLabels(false);
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), xAxis2, qOverload<const QCPRange&>(&QCPAxis::setRange));
+    connect(yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), yAxis2, qOverload<const QCPRange&>(&QCPAxis::setRange));
+
+    patternGraph_ = addGraph();
+    patternGraph_->setName("pattern");
+    patternGraph_->setPen(QPen(kPatternColor, 1));
+    patternGraph_->setAdaptiveSampling(true);
+    backgroundGraph_ = addGraph();
+    backgroundGraph_->setName("background");
+    backgroundGraph_->setPen(QPen(kBackgroundColor, 1.5));
+    backgroundGraph_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, kBackgroundColor, Qt::white, 8));
+    thmin_ = LimitLine(this);
+    thmax_ = LimitLine(this);
+    preview_ = new QCPItemRect(this);
+    preview_->setPen(QPen(kBandColor.darker(), 1, Qt::DotLine));
+    preview_->setBrush(QColor(kBandColor.red(), kBandColor.green(), kBandColor.blue(), 40));
+    preview_->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    preview_->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    preview_->setVisible(false);
+
+    clickTimer_.setSingleShot(true);
+    clickTimer_.setInterval(QApplication::styleHints()->mouseDoubleClickInterval());
+    connect(&clickTimer_, &QTimer::timeout, this, [this] { AddPointAt(clickPixel_, clickOnPattern_); });
+
+    xAxis->setRange(0, 180);
+    yAxis->setRange(0, 1000);
+    Connect();
+    Refresh();
+}
+
+void PatternPlot::Connect() {
+    // The form's signals cannot be disconnected; the guard keeps them harmless once this plot is gone.
+    const QPointer<PatternPlot> guard(this);
+    auto refresh = [guard] {
+        if (guard) guard->Refresh();
+    };
+    auto refresh2 = [guard](int, int) {
+        if (guard) guard->Refresh();
+    };
+    for (TEdit* e : {&form_.Edit4, &form_.Edit5, &form_.Edit(28), &form_.Edit(30)}) e->TextChanged.Connect(refresh);
+    for (TStringGrid* g : {&form_.StringGrid1, &form_.StringGrid2}) {
+        g->CellChanged.Connect(refresh2);
+        g->RowCountChanged.Connect(refresh2);
+    }
+}
+
+void PatternPlot::SetPattern(const Pattern& pattern) {
+    pattern_ = pattern;
+    const QVector<double> x(pattern.x.begin(), pattern.x.end());
+    const QVector<double> y(pattern.y.begin(), pattern.y.end());
+    patternGraph_->setData(x, y, std::is_sorted(pattern.x.begin(), pattern.x.end()));
+    const bool angles = !pattern.x.empty() && pattern.x.front() >= -1 && pattern.x.back() <= 181;
+    xAxis->setLabel(angles ? QString::fromUtf8("2\u03b8 (\u00b0)") : QString("x"));
+    ResetView();
+}
+
+void PatternPlot::ResetView() {
+    bool found = false;
+    if (!pattern_.x.empty()) {
+        const QCPRange keys = patternGraph_->getKeyRange(found);
+        if (found) xAxis->setRange(keys.size() > 0 ? keys : QCPRange(keys.lower - 1, keys.upper + 1));
+    }
+    if (!found) xAxis->setRange(0, 180);
+    double lo = 0, hi = 1000;
+    if (!pattern_.y.empty()) {
+        const auto [mn, mx] = std::minmax_element(pattern_.y.begin(), pattern_.y.end());
+        lo = *mn;
+        hi = *mx;
+    }
+    if (log_) {
+        double smallest = hi;
+        for (double v : pattern_.y)
+            if (v > 0 && v < smallest) smallest = v;
+        if (!(smallest > 0)) smallest = 1;
+        if (!(hi > smallest)) hi = smallest * 10;
+        yAxis->setRange(smallest / 1.5, hi * 1.5);
+    } else {
+        const double pad = (hi - lo) * 0.05;
+        yAxis->setRange(std::min(lo, 0.0) - pad, hi + (pad > 0 ? pad : 1));
+    }
+    replot(rpQueuedReplot);
+}
+
+void PatternPlot::SetLogIntensity(bool on) {
+    if (on == log_) return;
+    log_ = on;
+    if (on) {
+        yAxis->setScaleType(QCPAxis::stLogarithmic);
+        yAxis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+        yAxis2->setScaleType(QCPAxis::stLogarithmic);
+    } else {
+        yAxis->setScaleType(QCPAxis::stLinear);
+        yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+        yAxis2->setScaleType(QCPAxis::stLinear);
+    }
+    ResetView();
+}
+
+void PatternPlot::Refresh() {
+    const auto points = form_.BackgroundPoints();
+    QVector<double> bx, by;
+    bx.reserve(static_cast<int>(points.size()));
+    by.reserve(static_cast<int>(points.size()));
+    for (const auto& [x, y] : points) {
+        bx.push_back(x);
+        by.push_back(y);
+    }
+    backgroundGraph_->setData(bx, by);  // sorted by 2theta: the segments FullProf interpolates along
+
+    const auto regions = form_.ExcludedRegions();
+    while (bands_.size() > regions.size()) {
+        removeItem(bands_.back());
+        bands_.pop_back();
+    }
+    while (bands_.size() < regions.size()) {
+        auto* band = new QCPItemRect(this);
+        band->setLayer("grid");
+        band->setPen(Qt::NoPen);
+        band->setBrush(kBandColor);
+        band->setSelectable(false);
+        band->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        band->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        bands_.push_back(band);
+    }
+    for (size_t i = 0; i < regions.size(); ++i) {
+        const auto [from, to] = regions[i];
+        bands_[i]->topLeft->setCoords(std::min(from, to), 0);
+        bands_[i]->bottomRight->setCoords(std::max(from, to), 1);
+    }
+    PlaceVertical(thmin_, ReadReal(form_.Edit(28).Text()));
+    PlaceVertical(thmax_, ReadReal(form_.Edit(30).Text()));
+    replot(rpQueuedReplot);
+}
+
+QPointF PatternPlot::PixelOf(double x, double y) const { return {xAxis->coordToPixel(x), yAxis->coordToPixel(y)}; }
+
+QPointF PatternPlot::ValueAt(const QPointF& pixel) const {
+    return {xAxis->pixelToCoord(pixel.x()), yAxis->pixelToCoord(pixel.y())};
+}
+
+bool PatternPlot::InPlotArea(const QPointF& pixel) const { return axisRect()->rect().contains(pixel.toPoint()); }
+
+int PatternPlot::PointAt(const QPointF& pixel) const {
+    const auto points = form_.BackgroundPoints();
+    int best = 0;
+    double bestDistance = kHitPixels;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const QPointF p = PixelOf(points[i].first, points[i].second);
+        const double d = std::hypot(p.x() - pixel.x(), p.y() - pixel.y());
+        if (d <= bestDistance) {
+            bestDistance = d;
+            best = static_cast<int>(i) + 1;
+        }
+    }
+    return best;
+}
+
+int PatternPlot::RegionAt(const QPointF& pixel) const {
+    const double x = xAxis->pixelToCoord(pixel.x());
+    const auto regions = form_.ExcludedRegions();
+    for (size_t i = 0; i < regions.size(); ++i)
+        if (x >= std::min(regions[i].first, regions[i].second) && x <= std::max(regions[i].first, regions[i].second))
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+double PatternPlot::PatternIntensityNear(double x) const {
+    const auto& xs = pattern_.x;
+    if (xs.empty() || !std::is_sorted(xs.begin(), xs.end())) return 0;
+    auto it = std::lower_bound(xs.begin(), xs.end(), x);
+    size_t i = static_cast<size_t>(it - xs.begin());
+    if (i == xs.size() || (i > 0 && x - xs[i - 1] < xs[i] - x)) --i;
+    // Two steps either side: counting noise averages out, a peak's flank does not move it much.
+    const size_t from = i >= 2 ? i - 2 : 0;
+    const size_t to = std::min(i + 2, xs.size() - 1);
+    double sum = 0;
+    for (size_t k = from; k <= to; ++k) sum += pattern_.y[k];
+    return sum / static_cast<double>(to - from + 1);
+}
+
+void PatternPlot::AddPointAt(const QPointF& pixel, bool onPattern) {
+    const QPointF v = ValueAt(pixel);
+    const double y = onPattern && !pattern_.x.empty() ? PatternIntensityNear(v.x()) : v.y();
+    RunHandler(host_, [&] { form_.AddBackgroundPoint(v.x(), y); });
+}
+
+void PatternPlot::FlushPendingClick() {
+    if (!clickTimer_.isActive()) return;
+    clickTimer_.stop();
+    AddPointAt(clickPixel_, clickOnPattern_);
+}
+
+void PatternPlot::mousePressEvent(QMouseEvent* e) {
+    FlushPendingClick();
+    const QPointF pos = e->position();
+    drag_ = Drag::None;
+    if (!InPlotArea(pos)) {
+        QCustomPlot::mousePressEvent(e);
+        return;
+    }
+    if (e->button() == Qt::RightButton) {
+        if (int row = PointAt(pos)) {
+            RunHandler(host_, [&] { form_.RemoveBackgroundPoint(row); });
+        } else if (int region = RegionAt(pos)) {
+            RunHandler(host_, [&] { form_.RemoveExcludedRegion(region); });
+        }
+        e->accept();
+        return;
+    }
+    if (e->button() != Qt::LeftButton) {
+        QCustomPlot::mousePressEvent(e);
+        return;
+    }
+    pressPixel_ = pos;
+    if (e->modifiers() & Qt::ShiftModifier) {
+        drag_ = Drag::Region;
+        regionStart_ = xAxis->pixelToCoord(pos.x());
+        preview_->topLeft->setCoords(regionStart_, 0);
+        preview_->bottomRight->setCoords(regionStart_, 1);
+        preview_->setVisible(true);
+        replot(rpQueuedReplot);
+        return;
+    }
+    if (int row = PointAt(pos)) {
+        drag_ = Drag::Point;
+        dragRow_ = row;
+        moved_ = false;
+        return;
+    }
+    drag_ = Drag::Pan;
+    pressX_ = xAxis->range();
+    pressY_ = yAxis->range();
+    QCustomPlot::mousePressEvent(e);
+}
+
+void PatternPlot::mouseMoveEvent(QMouseEvent* e) {
+    const QPointF pos = e->position();
+    const QPointF v = ValueAt(pos);
+    emit CursorMoved(v.x(), v.y(), InPlotArea(pos));
+    switch (drag_) {
+    case Drag::Point: {
+        if (!moved_ && QLineF(pos, pressPixel_).length() < kDragPixels) return;
+        moved_ = true;
+        const int row = dragRow_;
+        RunHandler(host_, [&] { dragRow_ = form_.MoveBackgroundPoint(row, v.x(), v.y()); });
+        if (dragRow_ == 0) drag_ = Drag::None;
+        return;
+    }
+    case Drag::Region:
+        preview_->bottomRight->setCoords(v.x(), 1);
+        replot(rpQueuedReplot);
+        return;
+    case Drag::None:
+        // The pointer tells what a press would do: take a marker, or place a point.
+        setCursor(PointAt(pos) ? Qt::SizeAllCursor : Qt::CrossCursor);
+        QCustomPlot::mouseMoveEvent(e);
+        return;
+    default: QCustomPlot::mouseMoveEvent(e); return;
+    }
+}
+
+void PatternPlot::mouseReleaseEvent(QMouseEvent* e) {
+    const QPointF pos = e->position();
+    const Drag drag = drag_;
+    drag_ = Drag::None;
+    switch (drag) {
+    case Drag::Region: {
+        preview_->setVisible(false);
+        const double end = xAxis->pixelToCoord(pos.x());
+        if (std::abs(pos.x() - pressPixel_.x()) >= kDragPixels)
+            RunHandler(host_, [&] { form_.AddExcludedRegion(regionStart_, end); });
+        replot(rpQueuedReplot);
+        return;
+    }
+    case Drag::Point: return;
+    case Drag::Pan:
+        QCustomPlot::mouseReleaseEvent(e);
+        if (QLineF(pos, pressPixel_).length() < kDragPixels) {
+            // A click, not a pan: the view stays where it was.
+            xAxis->setRange(pressX_);
+            yAxis->setRange(pressY_);
+            clickPixel_ = pos;
+            clickOnPattern_ = e->modifiers() & Qt::ControlModifier;
+            clickTimer_.start();
+        }
+        return;
+    default: QCustomPlot::mouseReleaseEvent(e); return;
+    }
+}
+
+void PatternPlot::mouseDoubleClickEvent(QMouseEvent* e) {
+    clickTimer_.stop();
+    if (e->button() == Qt::LeftButton && InPlotArea(e->position()) && !(e->modifiers() & Qt::ShiftModifier)) {
+        drag_ = Drag::None;
+        ResetView();
+        return;
+    }
+    mousePressEvent(e);
+}
+
+void PatternPlot::leaveEvent(QEvent* e) {
+    emit CursorMoved(0, 0, false);
+    QCustomPlot::leaveEvent(e);
+}
+
+PatternWindow::PatternWindow(TForm1& form, IHost& host, QWidget* owner)
+    : QMainWindow(owner, Qt::Window), form_(form), host_(host) {
+    setObjectName("PatternWindow");
+    setWindowTitle("Pattern");
+    plot_ = new PatternPlot(form, host, this);
+    setCentralWidget(plot_);
+    auto* tools = addToolBar("View");
+    tools->setObjectName("PatternTools");
+    tools->setMovable(false);
+    log_ = tools->addAction("Log intensity");
+    log_->setObjectName("LogIntensity");
+    log_->setCheckable(true);
+    log_->setShortcut(QKeySequence("Ctrl+L"));
+    connect(log_, &QAction::toggled, plot_, &PatternPlot::SetLogIntensity);
+    QAction* reset = tools->addAction("Reset view");
+    reset->setObjectName("ResetView");
+    reset->setShortcut(QKeySequence("Ctrl+0"));
+    connect(reset, &QAction::triggered, plot_, &PatternPlot::ResetView);
+    cursor_ = new QLabel(this);
+    cursor_->setObjectName("CursorValue");
+    cursor_->setMinimumWidth(260);
+    file_ = new QLabel(this);
+    file_->setObjectName("PatternFile");
+    statusBar()->addWidget(cursor_);
+    statusBar()->addPermanentWidget(file_);
+    // Outside the plot the status bar tells what the mouse does.
+    static const QString help = QString::fromUtf8(
+        "Click: background point (Ctrl: on the pattern) · drag a point: move it · Shift-drag: excluded region "
+        "· right-click: remove · wheel: zoom · double-click: whole pattern");
+    cursor_->setText(help);
+    connect(plot_, &PatternPlot::CursorMoved, this, [this](double x, double y, bool inside) {
+        if (!inside) {
+            cursor_->setText(help);
+            return;
+        }
+        const QString axis = plot_->xAxis->label().startsWith("2") ? QString::fromUtf8("2\u03b8 = ") : QString("x = ");
+        cursor_->setText(axis + Number(x, 4) + "    I = " + Number(y, 1));
+    });
+    resize(960, 560);
+    if (owner) owner->installEventFilter(this);
+}
+
+bool PatternWindow::Open(const std::string& path) {
+    const QFileInfo info(FromUtf8(path));
+    const int ins = form_.InsCode();
+    if (isVisible() || !path_.empty()) {
+        if (path == path_ && info.lastModified() == modified_ && info.size() == size_ && ins == ins_) {
+            show();
+            raise();
+            activateWindow();
+            return true;
+        }
+    }
+    const PatternResult r = ReadAnyPatternFile(path, ins);
+    if (!r.ok) {
+        host_.Information("Cannot show the pattern of\n" + r.error.Text(), "Pattern");
+        return false;
+    }
+    path_ = path;
+    modified_ = info.lastModified();
+    size_ = info.size();
+    ins_ = ins;
+    plot_->SetPattern(r.pattern);
+    QString note = info.fileName() + ": " + QString::number(r.pattern.x.size()) + " points";
+    if (!r.pattern.notes.empty()) note += ", " + FromUtf8(r.pattern.notes.front());
+    file_->setText(note);
+    file_->setToolTip(FromUtf8(path));
+    show();
+    raise();
+    activateWindow();
+    return true;
+}
+
+bool PatternWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The main window closing (not merely minimised) closes this one.
+    if (watched == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous()) close();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace qv::ui
+
+bool qv_show_pattern(qv::TForm1& form, qv::IHost& host, QWidget* owner, const std::string& path) {
+    using qv::ui::PatternWindow;
+    static QPointer<PatternWindow> ownerless;
+    PatternWindow* window = owner ? owner->findChild<PatternWindow*>("PatternWindow", Qt::FindDirectChildrenOnly)
+                                  : ownerless.data();
+    if (!window) {
+        window = new PatternWindow(form, host, owner);
+        if (!owner) {
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            ownerless = window;
+        }
+    }
+    return window->Open(path);
+}

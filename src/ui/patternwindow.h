@@ -1,0 +1,125 @@
+// The Pattern window: the measured pattern with the form's background points, excluded
+// regions and 2theta limits over it, picked and changed with the mouse.
+#pragma once
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <qcustomplot.h>
+#include <string>
+#include <vector>
+
+#include "form1.h"
+#include "pattern.h"
+
+class QAction;
+class QLabel;
+
+namespace qv::ui {
+
+// The plot. Every change goes through the form's picking operations; the plot redraws
+// from the form's tables whenever they, their counts or the 2theta limits change.
+class PatternPlot : public QCustomPlot {
+    Q_OBJECT
+public:
+    PatternPlot(TForm1& form, IHost& host, QWidget* parent = nullptr);
+
+    void SetPattern(const Pattern& pattern);
+    const Pattern& CurrentPattern() const { return pattern_; }
+    // The whole pattern in view.
+    void ResetView();
+    void SetLogIntensity(bool on);
+    bool LogIntensity() const { return log_; }
+    // Rebuilds the points, bands and limit lines from the form and queues a repaint.
+    void Refresh();
+
+    // The pixel of a data point, and back.
+    QPointF PixelOf(double x, double y) const;
+    QPointF ValueAt(const QPointF& pixel) const;
+    QCPGraph* PatternGraph() const { return patternGraph_; }
+    QCPGraph* BackgroundGraph() const { return backgroundGraph_; }
+    const std::vector<QCPItemRect*>& Bands() const { return bands_; }
+    QCPItemStraightLine* ThminLine() const { return thmin_; }
+    QCPItemStraightLine* ThmaxLine() const { return thmax_; }
+
+signals:
+    // The value under the pointer; inside is false once it leaves the plot area.
+    void CursorMoved(double x, double y, bool inside);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+private:
+    enum class Drag { None, Pan, Point, Region };
+    void Connect();
+    int PointAt(const QPointF& pixel) const;   // table row, 0 when none
+    int RegionAt(const QPointF& pixel) const;  // table row, 0 when none
+    double PatternIntensityNear(double x) const;
+    void AddPointAt(const QPointF& pixel, bool onPattern);
+    void FlushPendingClick();
+    bool InPlotArea(const QPointF& pixel) const;
+
+    TForm1& form_;
+    IHost& host_;
+    Pattern pattern_;
+    bool log_ = false;
+    QCPGraph* patternGraph_;
+    QCPGraph* backgroundGraph_;
+    std::vector<QCPItemRect*> bands_;
+    QCPItemStraightLine* thmin_;
+    QCPItemStraightLine* thmax_;
+    QCPItemRect* preview_;
+
+    Drag drag_ = Drag::None;
+    QPointF pressPixel_;
+    QCPRange pressX_, pressY_;
+    int dragRow_ = 0;
+    bool moved_ = false;
+    double regionStart_ = 0;
+    // A click adds its point once no double click can follow: a double click resets the view.
+    QTimer clickTimer_;
+    QPointF clickPixel_;
+    bool clickOnPattern_ = false;
+};
+
+// The top-level window around the plot: a log toggle, the cursor's value in the status bar.
+class PatternWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // owner: the main window; closing it closes this one too.
+    PatternWindow(TForm1& form, IHost& host, QWidget* owner);
+
+    // Reads path (by the form's Ins code) and shows it; the view stays as it was when the
+    // same unchanged file is shown again. False, after a message box, when it cannot be read.
+    bool Open(const std::string& path);
+    PatternPlot* Plot() const { return plot_; }
+    QLabel* CursorLabel() const { return cursor_; }
+    QAction* LogAction() const { return log_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TForm1& form_;
+    IHost& host_;
+    PatternPlot* plot_;
+    QLabel* cursor_;
+    QLabel* file_;
+    QAction* log_;
+    std::string path_;
+    QDateTime modified_;
+    qint64 size_ = -1;
+    int ins_ = -1;
+};
+
+}  // namespace qv::ui
+
+// The entry point that the main program looks up when it first shows a pattern.
+// False, after a message box, when the file cannot be read.
+extern "C" Q_DECL_EXPORT bool qv_show_pattern(qv::TForm1& form, qv::IHost& host, QWidget* owner,
+                                              const std::string& path);
