@@ -75,7 +75,7 @@ void TForm1::Button3Click() {
         return;
     }
     try {
-        WritePcr(file);
+        qv::WritePcr(CaptureDocument(), file);
     } catch (const ENumError& e) {
         file.Discard();
         host_.ErrorBox(ErrorBoxText(e.what()));
