@@ -381,7 +381,7 @@ public:
         throw error_;
     }
 
-    int LastLine() const { return lines_.empty() ? 1 : lines_.back().number; }
+    int LastLine() const { return lines_.empty() ? 0 : lines_.back().number; }
     int LineAt(size_t i) const { return i < lines_.size() ? lines_[i].number : LastLine() + 1; }
 
     // The next data line at or after pos_, before end; blank lines count only when wanted.
@@ -587,7 +587,7 @@ void ReadPhase(Reader& r, PcrPhase& ph, int k, size_t end) {
     else
         ph.name = Trim(nameLine.text);
     r.ReadRow(PhaseControlLine(), ph, end);
-    if (ph.nvk != 0) {
+    if (ph.nvk != 0 && r.FindComment(r.pos_, end, "Propagation vectors") < end) {
         r.NotKept(r.LineAt(r.pos_ - 1), phase + "propagation vectors (Nvk = " + FormatInt(ph.nvk) + "; Nvk is set to 0)");
         ph.nvk = 0;
     }
@@ -658,32 +658,36 @@ void ReadAll(Reader& r, PcrDocument& doc) {
     const int controlLine = r.LineAt(r.pos_ - 1);
     if (doc.opt != 0) r.NotKept(controlLine, "Opt = " + FormatInt(doc.opt));
     if (doc.res != 0) {
-        const Line& l = r.Take(all, "the resolution-file line (Res = " + FormatInt(doc.res) + ")");
-        r.NotKept(l.number, "the resolution-file line (Res = " + FormatInt(doc.res) + "; Res is set to 0)");
-        doc.res = 0;
+        // FullProf puts the resolution file's name here; a file saved by this program has none.
+        size_t i = r.NextData(all, false);
+        std::vector<Token> toks = i < all ? Tokens(ValuePart(r.lines_[i].text)) : std::vector<Token>();
+        if (i < all && (toks.empty() || !IsNumber(toks[0].text))) {
+            r.NotKept(r.lines_[i].number, "the resolution-file line (Res = " + FormatInt(doc.res) + "; Res is set to 0)");
+            doc.res = 0;
+            ++r.pos_;
+        }
     }
-    if (doc.nre != 0) {
+    if (doc.nre != 0 && r.FindComment(0, all, "Limits for selected parameters") < all) {
         r.NotKept(controlLine, "limits for selected parameters (Nre = " + FormatInt(doc.nre) + "; Nre is set to 0)");
         doc.nre = 0;
     }
-    if (doc.nsc != 0) {
-        r.NotKept(controlLine, "scattering-factor sets (Nsc = " + FormatInt(doc.nsc) + "; Nsc is set to 0)");
-        doc.nsc = 0;
-    }
     r.ReadRow(ControlLine2(), doc, all);
     r.ReadRow(WavelengthLine(), doc, all);
-    if (doc.ratio < 0) {
-        r.NotKept(r.LineAt(r.pos_ - 1), "additional U,V,W lines (Ratio < 0; Ratio is written as " +
-                                            FormatFixed(-doc.ratio, 4) + ")");
-        doc.ratio = -doc.ratio;
-    }
+
     r.ReadRow(RefinementLine(), doc, all);
     if (doc.nba > 0) ReadPoints(r, doc.nba, doc.background, true, "background point");
     if (doc.nex > 0) ReadPoints(r, doc.nex, doc.excluded, false, "excluded region");
     // Anything before the marked refined-parameter line (scattering-factor sets) is not kept.
     size_t zeroHeading = r.FindComment(r.pos_, all, "Zero");
     size_t refined = r.FindData(r.pos_, zeroHeading, "Number of refined");
-    if (refined < zeroHeading) r.SkipTo(refined);
+    if (refined < zeroHeading) {
+        const size_t notes = r.notes_.size();
+        r.SkipTo(refined);
+        if (r.notes_.size() > notes && doc.nsc != 0) {
+            r.notes_.push_back("scattering-factor sets (Nsc = " + FormatInt(doc.nsc) + "; Nsc is set to 0)");
+            doc.nsc = 0;
+        }
+    }
     r.ReadRow(RefinedParametersLine(), doc, all);
     r.ReadRow(ZeroLine(), doc, all);
     if (doc.zeroMore != 0) r.NotKept(r.LineAt(r.pos_ - 1), "MORE = " + FormatInt(doc.zeroMore) + " on the zero-point line");
@@ -700,8 +704,9 @@ void ReadAll(Reader& r, PcrDocument& doc) {
         r.ReadRow(BackgroundCoefficientLine(), doc, firstPhase);
         r.ReadRow(BackgroundCodeLine(), doc, firstPhase);
     } else if (doc.nba < 0) {
+        const size_t notes = r.notes_.size();
         r.SkipTo(firstPhase, "background kind Nba = " + FormatInt(doc.nba) + " (Nba is set to 0, a flat background): ");
-        doc.nba = 0;
+        if (r.notes_.size() > notes) doc.nba = 0;
     }
     r.SkipTo(firstPhase);
     std::vector<size_t> starts;
