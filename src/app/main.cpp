@@ -1,6 +1,7 @@
 // Quorvane: starts the application and its one window.
 #include <QApplication>
 #include <QIcon>
+#include <QStringList>
 #include <exception>
 
 #include "host.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
         qv::ui::MainWindow window(host, qv::ui::MainWindow::Pages::ShownFirst);
         host.SetDialogParent(&window);
         window.show();
+        // A PCR file named on the command line opens at once, as a desktop file manager asks.
+        const QStringList args = Application::arguments();
+        if (args.size() > 1) window.Form().OpenPcr(args.at(1).toUtf8().toStdString());
         app.exec();
     } catch (const std::exception& e) {
         host.ErrorBox(qv::ErrorBoxText(e.what()));

@@ -246,6 +246,7 @@ const std::vector<PlacedInfo>& Buttons() {
         {"Button2", "GroupBox5", "From File", 536, 128, 75, 25},
         {"Button4", "TabSheet4", "Clear Forms", 512, 360, 75, 25},
         {"Button3", "TabSheet4", "Save PCR file", 608, 360, 75, 25},
+        {"ButtonOpen", "TabSheet4", "Open PCR file", 416, 360, 75, 25},
     };
     return buttons;
 }
@@ -287,7 +288,7 @@ const std::vector<std::string>& FocusOrder(Page page) {
         {"GroupBox1", "GroupBox2"},
         {"GroupBox3", "GroupBox4", "GroupBox5"},
         {"GroupBox6", "GroupBox7", "RadioGroup1"},
-        {"GroupBox8", "GroupBox9", "GroupBox10", "Button3", "RadioGroup2", "Button4"},
+        {"GroupBox8", "GroupBox9", "GroupBox10", "Button3", "RadioGroup2", "ButtonOpen", "Button4"},
     };
     return orders[static_cast<size_t>(page)];
 }

@@ -441,17 +441,18 @@ public:
             }
     }
 
-    // The comment that heads a line: the nearest comment above it, for naming what is dropped.
+    // The comment that heads a line: the first of the comment lines right above it (a
+    // title, then often a line of column names), for naming what is dropped.
     std::string SectionOf(size_t i) const {
-        while (i > 0) {
+        while (i > 0 && !lines_[i - 1].comment) --i;  // the data lines of the same section
+        std::string found;
+        while (i > 0 && lines_[i - 1].comment) {
             --i;
-            if (!lines_[i].comment) continue;
             std::string t = Trim(lines_[i].text);
             size_t b = t.find_first_not_of("!-> ");
-            if (b == std::string::npos) continue;
-            return Trim(t.substr(b));
+            if (b != std::string::npos) found = Trim(t.substr(b));
         }
-        return "";
+        return found;
     }
 
     // Data lines from pos_ to end are not kept: one note per run under one heading.
@@ -462,7 +463,8 @@ public:
             if (runStart == lines_.size()) return;
             const int a = lines_[runStart].number, b = lines_[last].number;
             std::string where = a == b ? "line " + FormatInt(a) : "lines " + FormatInt(a) + "-" + FormatInt(b);
-            notes_.push_back(where + ": " + prefix + (section.empty() ? "unknown lines" : section));
+            const std::string first = Trim(lines_[runStart].text).substr(0, 40);
+            notes_.push_back(where + ": " + prefix + (section.empty() ? "\"" + first + "\" ..." : section));
             runStart = lines_.size();
         };
         size_t lastData = 0;
