@@ -15,8 +15,6 @@ namespace {
 
 // A field is read through 100 bytes by every column.
 constexpr size_t kFieldBuffer = 100;
-// No point or atom list is read beyond this many rows, whatever its count field says.
-constexpr int32_t kMaxListRows = 100000;
 
 enum class Kind {
     Text,        // the field's text
@@ -276,7 +274,8 @@ void ApplyFields(TForm1& form, const std::vector<FieldMap<T>>& map, const T& v) 
 }
 
 std::vector<PcrPoint> CapturePoints(const TEdit& count, const TStringGrid& grid, const std::vector<double>* codes) {
-    const int32_t n = std::min(ReadInt(ReadThroughBuffer(count.Text(), kFieldBuffer)), kMaxListRows);
+    // The table's rows bound the list, whatever a count text longer than the table's sizing reads says.
+    const int32_t n = std::min(ReadInt(ReadThroughBuffer(count.Text(), kFieldBuffer)), grid.RowCount() - 1);
     std::vector<PcrPoint> points;
     for (int32_t r = 1; r <= n; ++r) {
         PcrPoint p{ReadReal(grid.Cell(1, r)), ReadReal(grid.Cell(2, r)), 0};
@@ -342,7 +341,7 @@ PcrDocument TForm1::CaptureDocument() {
         ph.profileCodes = rec.Codes.Profile;
         ph.cellCodes = rec.Codes.Cell;
         ph.prefCodes = rec.Codes.Pref;
-        const int32_t nat = std::min(ph.nat, kMaxListRows);
+        const int32_t nat = std::min(ph.nat, kMaxAtoms);
         const TStringGrid& g = StringGrid3;
         for (int32_t r = 1; r <= nat; ++r) {
             PcrAtom a;
@@ -353,10 +352,8 @@ PcrDocument TForm1::CaptureDocument() {
             a.z = ReadReal(g.Cell(5, r));
             a.biso = ReadReal(g.Cell(6, r));
             a.occ = ReadReal(g.Cell(7, r));
-            if (r <= kMaxAtoms) {
-                const auto& codes = rec.Atoms[static_cast<size_t>(r - 1)].Codes;
-                std::copy(codes.begin(), codes.end(), a.codes.begin());
-            }
+            const auto& codes = rec.Atoms[static_cast<size_t>(r - 1)].Codes;
+            std::copy(codes.begin(), codes.end(), a.codes.begin());
             ph.atoms.push_back(std::move(a));
         }
         doc.phases.push_back(std::move(ph));

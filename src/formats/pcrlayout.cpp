@@ -274,7 +274,11 @@ void WriteRow(const Row<T>& row, const T& v, TextSink& out) {
 
 void WritePoints(const std::vector<PcrPoint>& points, int32_t count, const char* heading, TextSink& out) {
     if (count == 0) return;
-    const bool codes = std::any_of(points.begin(), points.end(), [](const PcrPoint& p) { return p.code != 0; });
+    // A code counts when it shows as other than 0.00 in the column.
+    const bool codes = std::any_of(points.begin(), points.end(), [](const PcrPoint& p) {
+        const std::string shown = FormatFixed(p.code, 2);
+        return shown != "0.00" && shown != "-0.00";
+    });
     std::string s = heading;
     for (const PcrPoint& p : points) {
         if (codes)
@@ -468,8 +472,15 @@ public:
             runStart = lines_.size();
         };
         size_t lastData = 0;
+        bool headed = true;  // a comment since the last data line: the section may change
         for (; pos_ < end; ++pos_) {
+            if (lines_[pos_].comment) headed = true;
             if (lines_[pos_].comment || IsBlank(lines_[pos_].text)) continue;
+            if (!headed) {
+                lastData = pos_;
+                continue;
+            }
+            headed = false;
             std::string s = SectionOf(pos_);
             if (runStart != lines_.size() && s != section) flush(lastData);
             if (runStart == lines_.size()) {
@@ -749,6 +760,8 @@ PcrReadResult ReadPcr(std::istream& in) {
             return result;
         }
         if (!text.empty() && text.back() == '\n') text.pop_back();
+        // A NUL ends a line's text, as it ends every text this program writes.
+        if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
         const size_t first = text.find_first_not_of(" \t");
         const bool comment = first != std::string::npos && text[first] == '!';
         lines.push_back({number, text, comment});
