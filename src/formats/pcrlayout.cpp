@@ -350,6 +350,7 @@ std::string_view ValuePart(std::string_view s) {
 // ("0.00000-0.25030") at a sign that follows a digit or a point.
 std::vector<Token> Tokens(std::string_view s) {
     std::vector<Token> out;
+    out.reserve(16);
     size_t i = 0;
     while (i < s.size()) {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
@@ -644,8 +645,10 @@ void ReadPhase(Reader& r, PcrPhase& ph, int k, size_t end) {
 void ReadAll(Reader& r, PcrDocument& doc) {
     const size_t all = r.lines_.size();
     for (const Line& l : r.lines_) {
-        std::vector<Token> toks = Tokens(l.comment ? std::string_view() : std::string_view(l.text));
-        if (!toks.empty() && toks[0].text == "NPATT")
+        if (l.comment) continue;
+        const size_t b = l.text.find_first_not_of(" \t");
+        if (b != std::string::npos && l.text.compare(b, 5, "NPATT") == 0 &&
+            (b + 5 == l.text.size() || l.text[b + 5] == ' ' || l.text[b + 5] == '\t'))
             r.Refuse("It is a multi-pattern file (NPATT). Quorvane opens single-pattern files only.");
     }
     const Line& title = r.Take(all, "the title line", true);
