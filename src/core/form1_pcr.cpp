@@ -15,6 +15,7 @@ namespace {
 
 // A field is read through 100 bytes by every column.
 constexpr size_t kFieldBuffer = 100;
+constexpr int32_t kMaxListRows = 100000;
 
 enum class Kind {
     Text,        // the field's text
@@ -274,8 +275,9 @@ void ApplyFields(TForm1& form, const std::vector<FieldMap<T>>& map, const T& v) 
 }
 
 std::vector<PcrPoint> CapturePoints(const TEdit& count, const TStringGrid& grid, const std::vector<double>* codes) {
-    // The table's rows bound the list, whatever a count text longer than the table's sizing reads says.
-    const int32_t n = std::min(ReadInt(ReadThroughBuffer(count.Text(), kFieldBuffer)), grid.RowCount() - 1);
+    // Rows beyond the table are written as its empty cells (0); a count that no table
+    // could show is cut where the document would outgrow any real file.
+    const int32_t n = std::min(ReadInt(ReadThroughBuffer(count.Text(), kFieldBuffer)), kMaxListRows);
     std::vector<PcrPoint> points;
     for (int32_t r = 1; r <= n; ++r) {
         PcrPoint p{ReadReal(grid.Cell(1, r)), ReadReal(grid.Cell(2, r)), 0};

@@ -759,7 +759,7 @@ PcrReadResult ReadPcr(std::istream& in) {
         ++number;
         bytes += text.size();
         if (bytes > kMaxBytes) {
-            result.error = {number, false, "the file is larger than 16 MB; no PCR file is"};
+            result.error = {number, false, "the file is larger than 16 MB, more than any PCR file holds"};
             return result;
         }
         if (!text.empty() && text.back() == '\n') text.pop_back();
