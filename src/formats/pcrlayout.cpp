@@ -644,8 +644,12 @@ void ReadPhase(Reader& r, PcrPhase& ph, int k, size_t end) {
 
 void ReadAll(Reader& r, PcrDocument& doc) {
     const size_t all = r.lines_.size();
+    // The multi-pattern layout names NPATT on a line of its own right after the title.
+    int dataLines = 0;
     for (const Line& l : r.lines_) {
         if (l.comment) continue;
+        if (++dataLines > 3) break;
+        if (dataLines == 1) continue;  // the title
         const size_t b = l.text.find_first_not_of(" \t");
         if (b != std::string::npos && l.text.compare(b, 5, "NPATT") == 0 &&
             (b + 5 == l.text.size() || l.text[b + 5] == ' ' || l.text[b + 5] == '\t'))
@@ -690,6 +694,11 @@ void ReadAll(Reader& r, PcrDocument& doc) {
     r.ReadRow(ControlLine2(), doc, all);
     r.ReadRow(WavelengthLine(), doc, all);
 
+    if (doc.ratio < 0 && r.FindComment(r.pos_, all, "Additional U,V,W") < all) {
+        r.NotKept(r.LineAt(r.pos_ - 1), "the additional U,V,W lines of the second wavelength (Ratio < 0; Ratio is set to " +
+                                            FormatFixed(-doc.ratio, 4) + ")");
+        doc.ratio = -doc.ratio;
+    }
     r.ReadRow(RefinementLine(), doc, all);
     if (doc.nba > 0) ReadPoints(r, doc.nba, doc.background, true, "background point");
     if (doc.nex > 0) ReadPoints(r, doc.nex, doc.excluded, false, "excluded region");

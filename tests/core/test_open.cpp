@@ -50,7 +50,7 @@ const std::vector<CorpusCase>& CorpusCases() {
     static const std::vector<CorpusCase> cases = {
         {"pycrysfml-ce1.pcr",
          {{1, "Edit1", " CeO2 CSIRO Test 25-143"}, {1, "Edit2", "ceo2.dat"}, {1, "Edit3", "ce1"},
-          {1, "ComboBox25", "1.540560"}, {1, "ComboBox26", "1.544330"}, {1, "Edit16", "25.000"},
+          {1, "ComboBox25", "1.540560"}, {1, "ComboBox26", "1.544330"}, {1, "Edit15", "0.5000"}, {1, "Edit16", "25.000"},
           {1, "Edit17", "15.0000"}, {1, "Edit18", "0.9100"}, {1, "Edit20", "30.00"}, {1, "Edit22", "6"},
           {1, "Edit23", "0.10"}, {1, "Edit28", "25.0000"}, {1, "Edit29", "0.0250"}, {1, "Edit30", "143.0000"},
           {1, "Edit33", "0.02573"}, {1, "Edit37", "CeO2"}, {1, "Edit38", "2"}, {1, "Edit52", "F m 3 m"},
@@ -212,7 +212,7 @@ TEST_F(Open, OneBoxListsWhatIsNotKept) {
     ASSERT_TRUE(form.OpenPcr(kCorpus + "pycrysfml-ce1.pcr"));
     ASSERT_EQ(host.infos.size(), 1u);
     const std::string& box = host.infos[0].first;
-    for (const char* part : {"Opt = 1", "Additional U,V,W parameters for Lambda2", "Nre = 2",
+    for (const char* part : {"Opt = 1", "Additional U,V,W parameters for Lambda2", "Ratio is set to 0.5000", "Nre = 2",
                              "Limits for selected parameters", "MORE = 1", "lines 56-57"})
         EXPECT_NE(box.find(part), std::string::npos) << part << " in\n" << box;
     host.infos.clear();
