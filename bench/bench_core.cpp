@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "benchhost.h"
 #include "form1.h"
 #include "numtext.h"
+#include "pcrdocument.h"
 #include "textsink.h"
 
 using namespace qv;
@@ -153,6 +156,42 @@ void BM_ImportCif100Sites(benchmark::State& state) {
     std::filesystem::remove(host.answer);
 }
 BENCHMARK(BM_ImportCif100Sites)->Unit(benchmark::kMillisecond);
+// The saved file of the filled window opened into a fresh window: read into a document,
+// then every page filled. Compare with BM_SaveEightPhasesInMemory (target: at most twice it).
+std::string FilledFile() {
+    FilledWindow w;
+    StringSink sink;
+    w.f.WritePcr(sink);
+    return sink.Bytes();
+}
+
+void BM_OpenEightPhasesInMemory(benchmark::State& state) {
+    const std::string bytes = FilledFile();
+    BenchHost host;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto f = std::make_unique<TForm1>(host);
+        state.ResumeTiming();
+        std::istringstream in(bytes);
+        PcrReadResult r = ReadPcr(in);
+        f->ApplyDocument(r.document);
+        benchmark::DoNotOptimize(f->Edit38.Text());
+        state.PauseTiming();
+        f.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenEightPhasesInMemory)->Unit(benchmark::kMillisecond);
+
+void BM_ReadEightPhases(benchmark::State& state) {
+    const std::string bytes = FilledFile();
+    for (auto _ : state) {
+        std::istringstream in(bytes);
+        PcrReadResult r = ReadPcr(in);
+        benchmark::DoNotOptimize(r.ok);
+    }
+}
+BENCHMARK(BM_ReadEightPhases)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

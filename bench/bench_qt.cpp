@@ -6,10 +6,13 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 
 #include "benchhost.h"
 #include "mainwindow.h"
 #include "numtext.h"
+#include "textsink.h"
 
 using namespace qv;
 
@@ -64,6 +67,52 @@ void BM_QtPhaseSwitchHundredAtoms(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QtPhaseSwitchHundredAtoms)->Unit(benchmark::kMillisecond);
+
+// Opening the file of 8 phases x 100 atoms and 2 x 100 points through the window, filled
+// and painted (target: under 50 ms). Two such files with different values take turns, so
+// every open changes every field and cell.
+std::string FilledFile(int variant) {
+    BenchHost host;
+    TForm1 f(host);
+    f.ComboBox3.UserPick(7);
+    for (int p = 8; p >= 1; --p) {
+        f.SelectPhase(p);
+        f.Edit37.SetText("phase " + std::to_string(p + variant));
+        f.Edit38.SetText("100");
+        for (int r = 1; r <= 100; ++r) {
+            f.StringGrid3.SetCell(1, r, "A" + std::to_string(r + variant));
+            f.StringGrid3.SetCell(2, r, "FE");
+            for (int c = 3; c <= 7; ++c) f.StringGrid3.SetCell(c, r, FormatFixed((r + variant) * 0.001 * c, 5));
+        }
+    }
+    f.Edit4.SetText("100");
+    f.Edit5.SetText("100");
+    for (int r = 1; r <= 100; ++r)
+        for (TStringGrid* g : {&f.StringGrid1, &f.StringGrid2}) {
+            g->SetCell(1, r, FormatFixed((r + variant) * 1.5, 4));
+            g->SetCell(2, r, FormatFixed((r + variant) * 2.5, 4));
+        }
+    StringSink sink;
+    f.WritePcr(sink);
+    return sink.Bytes();
+}
+
+void BM_QtOpenEightPhases(benchmark::State& state, Page page) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string files[2] = {(dir / "quorvane-bench-a.pcr").string(), (dir / "quorvane-bench-b.pcr").string()};
+    for (int i = 0; i < 2; ++i) std::ofstream(files[i], std::ios::binary) << FilledFile(i);
+    Window w(page);
+    TForm1& f = w.window.Form();
+    int next = 0;
+    for (auto _ : state) {
+        f.OpenPcr(files[next]);
+        w.Paint();
+        next = 1 - next;
+    }
+    for (const std::string& file : files) std::filesystem::remove(file);
+}
+BENCHMARK_CAPTURE(BM_QtOpenEightPhases, ShowingPhases, kPagePhases)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QtOpenEightPhases, ShowingPoints, kPageInstrumental)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

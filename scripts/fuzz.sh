@@ -8,7 +8,7 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUIL
   -DQV_BUILD_UI=OFF -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 mkdir -p build-fuzz/artifacts
-for target in fuzz_intrule fuzz_realrule fuzz_strictrule fuzz_pointlist fuzz_form fuzz_cif fuzz_pattern; do
+for target in fuzz_intrule fuzz_realrule fuzz_strictrule fuzz_pointlist fuzz_form fuzz_cif fuzz_pattern fuzz_pcrreader fuzz_roundtrip; do
   work=$(mktemp -d)
   if [ -d fuzz/corpus/"$target" ]; then cp fuzz/corpus/"$target"/* "$work"/; fi
   extra=(-max_len=4096)
@@ -18,6 +18,11 @@ for target in fuzz_intrule fuzz_realrule fuzz_strictrule fuzz_pointlist fuzz_for
     extra=(-max_len=65536 -dict=fuzz/fuzz_cif.dict)
   fi
   if [ "$target" = fuzz_pattern ]; then cp ../shared/corpus/data/*.dat ../shared/corpus/data/*.xy "$work"/; fi
+  # The PCR reader starts from the real PCR files beside the checkout, copied for this run only.
+  if [ "$target" = fuzz_pcrreader ] && [ -d ../shared/corpus/pcr ]; then
+    cp ../shared/corpus/pcr/*.pcr "$work"/
+    cp tests/core/data/default.pcr tests/e2e/hematite.pcr "$work"/
+  fi
   echo "== $target (${seconds}s)"
   build-fuzz/fuzz/"$target" -max_total_time="$seconds" "${extra[@]}" -rss_limit_mb=2048 \
     -print_final_stats=0 -artifact_prefix=build-fuzz/artifacts/ "$work" 2>&1 | tail -n 2

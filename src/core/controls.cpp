@@ -12,6 +12,27 @@ void TEdit::SetText(const std::string& text) {
     if (OnChange) OnChange();
 }
 
+void TEdit::SetTextSilently(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    TextChanged.Emit();
+}
+
+void TComboBox::PickSilently(int i) {
+    if (i < 0 || i >= static_cast<int>(items_.size())) throw std::out_of_range("no such item");
+    if (index_ == i && text_ == items_[static_cast<size_t>(i)]) return;
+    text_ = items_[static_cast<size_t>(i)];
+    index_ = i;
+    StateChanged.Emit();
+}
+
+void TComboBox::SetTypedSilently(const std::string& text) {
+    if (index_ < 0 && text == text_) return;
+    text_ = text;
+    index_ = -1;
+    StateChanged.Emit();
+}
+
 void TComboBox::UserPick(int i) {
     if (i < 0 || i >= static_cast<int>(items_.size())) throw std::out_of_range("no such item");
     text_ = items_[static_cast<size_t>(i)];

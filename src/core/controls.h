@@ -32,6 +32,8 @@ public:
     void SetText(const std::string& text);
     // Puts the start text in place without any event, as building the form does.
     void InitText(const std::string& text) { text_ = text; }
+    // Sets the text as opening a file does: views update, the change handler does not run.
+    void SetTextSilently(const std::string& text);
 
     std::string Hint;
     std::function<void()> OnChange;
@@ -61,6 +63,10 @@ public:
     void UserEdit(const std::string& text);
     // The program sets the text: a different text leaves no item selected; no event.
     void SetText(const std::string& text);
+    // Opening a file: item i becomes the selection, or (i < 0) the text stands typed with
+    // no item selected. Views update; the change handler does not run.
+    void PickSilently(int i);
+    void SetTypedSilently(const std::string& text);
 
     std::string Hint;
     std::function<void()> OnChange;

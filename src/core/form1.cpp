@@ -74,6 +74,7 @@ TForm1::TForm1(IHost& host)
     SaveDialog1.Filter = "fullprof file (*.pcr)|*.pcr";
     SaveDialog1.DefaultExt = "pcr";
     SaveDialog1.OverwritePrompt = true;
+    OpenDialogPcr.Filter = "PCR files (*.pcr)|*.pcr|All files (*)|*";
 
     // Hints, table headers and the first row number of the atom table.
     for (const FieldInfo& f : Fields()) {
@@ -167,6 +168,10 @@ void TForm1::Button4Click() {
     }
     FCurrentPhase = 1;
     InitPhases();
+    // Codes that an opened file gave belong to that file, not to the next one typed.
+    FKept = TKeptValues{};
+    for (int p = 1; p <= kMaxPhases; ++p)
+        for (TAtomData& a : FPhases[p].Atoms) a.Codes = {};
     // The fields now hold phase 1, so the selectors and captions must name it too.
     ShowPhase(1);
     PageControl1.SetActivePage(kPageGeneral);

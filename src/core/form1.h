@@ -9,11 +9,22 @@
 
 #include "controls.h"
 #include "host.h"
+#include "pcrdocument.h"
 #include "phasestore.h"
 
 namespace qv {
 
 class TextSink;
+
+// What an opened file gave that no field shows and saving writes back: the refinement
+// codes of the global lines and of the background points, and the refined-parameter count.
+struct TKeptValues {
+    int32_t RefinedParameters = 0;
+    PcrCodes ZeroCodes{};
+    std::array<double, 8> BackgroundCoefficients{};
+    PcrCodes BackgroundCodes{};
+    std::vector<double> BackgroundPointCodes;  // row r at r - 1
+};
 
 class TForm1 {
 public:
@@ -86,8 +97,6 @@ public:
     void SavePhase();
     void LoadPhase(int n);
     void SelectPhase(int n);
-    int WriteGlobalSections(TextSink& out);
-    void WritePhaseBlock(TextSink& out, int k);
     // The global part and every phase block, as the save command writes them.
     void WritePcr(TextSink& out);
 
@@ -167,6 +176,19 @@ public:
     // Edit2; the host shows it.
     void Button5Click();
     TFileDialog OpenDialog3;  // the pattern's data file
+    // Opening a PCR file.
+    TFileDialog OpenDialogPcr;
+    TKeptValues FKept;
+    // The "Open PCR file" button: the open dialog, then OpenPcr.
+    void ButtonOpenClick();
+    // Reads the file (UTF-8 path) and fills the window from it, all or nothing; boxes say
+    // why a file cannot be opened and what it holds that saving will not write back.
+    bool OpenPcr(const std::string& path);
+    // The document that saving writes: every field read as the writer reads it, phase by
+    // phase through SelectPhase, so number errors come in the order they always did.
+    PcrDocument CaptureDocument();
+    // Fills every page from a document without running any change handler.
+    void ApplyDocument(const PcrDocument& doc);
 
 private:
     void TrackChanges();

@@ -91,6 +91,9 @@ void TForm1::ImportPoints(TFileDialog& dialog, TEdit& count, TStringGrid& grid) 
         return;
     }
     const int n = static_cast<int>(list.points.size());
+    // Imported background points are new points: the codes an opened file gave the old
+    // ones do not belong to them.
+    if (&grid == &StringGrid2) FKept.BackgroundPointCodes.clear();
     count.SetText(FormatInt(n));
     for (int r = 1; r <= n; ++r) {
         grid.SetCell(1, r, FormatFixed(list.points[static_cast<size_t>(r - 1)].first, 4));
@@ -120,7 +123,7 @@ void TForm1::Button3Click() {
         return;
     }
     try {
-        WritePcr(file);
+        qv::WritePcr(CaptureDocument(), file);
     } catch (const ENumError& e) {
         file.Discard();
         host_.ErrorBox(ErrorBoxText(e.what()));

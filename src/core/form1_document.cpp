@@ -122,16 +122,7 @@ bool TForm1::ConfirmDiscard(DiscardReason reason) {
     return false;
 }
 
-bool TForm1::OpenDocument(const std::string& path) {
-    // ---- The one call of the PCR open command. Once it exists, replace the two
-    // ---- statements below with:
-    // ----     const bool opened = OpenPcr(path);
-    // ----     if (opened) MarkUnmodified();
-    // ----     return opened;
-    host_.Information("Cannot open the file\n" + path + "\nThis build of Quorvane cannot open PCR files.",
-                      kOpenTitle);
-    return false;
-}
+bool TForm1::OpenDocument(const std::string& path) { return OpenPcr(path); }
 
 bool TForm1::OpenWithConfirm(const std::string& path) {
     if (!ConfirmDiscard(DiscardReason::OpenAnother)) return false;

@@ -1,4 +1,8 @@
-// TForm1: the PCR writer. The layout is data: column tables walked by one loop.
+// TForm1 and the PCR document: which field holds which value of the file, read the way
+// the writer always read it (capture) and shown the way a user would type it (apply).
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "form1.h"
@@ -9,267 +13,398 @@ namespace qv {
 
 namespace {
 
-enum class Col {
-    Literal,     // fmt written as it stands
-    Text,        // the field's text through "%s"
-    Integer,     // the field's text by the integer rule
-    Real,        // the field's text by the real rule, narrowed to single precision
-    Choice,      // the selected index mapped to a code
-    Wavelength,  // a choice whose "none" writes the typed wavelength
-};
-
-struct Column {
-    Col kind;
-    const char* control;
-    const char* fmt;
-    // Choice fields: codes[i] for item i when given, else fmt with index + add.
-    std::vector<const char*> codes = {};
-    int add = 0;
-    const char* none = "";
-};
-
 // A field is read through 100 bytes by every column.
 constexpr size_t kFieldBuffer = 100;
+constexpr int32_t kMaxListRows = 100000;
 
-Column Lit(const char* text) { return {Col::Literal, "", text}; }
-Column Txt(const char* control, const char* fmt) { return {Col::Text, control, fmt}; }
-Column Int(const char* control, const char* fmt) { return {Col::Integer, control, fmt}; }
-Column Real(const char* control, const char* fmt) { return {Col::Real, control, fmt}; }
-Column Pick(const char* control, int add, const char* none, const char* fmt = "  %d ") {
-    return {Col::Choice, control, fmt, {}, add, none};
+enum class Kind {
+    Text,        // the field's text
+    Integer,     // the field's text by the integer rule
+    Real,        // the field's text by the real rule, narrowed to single precision
+    Choice,      // the selected item's code (the number its text begins with, plus add), or none
+    Wavelength,  // the selected item's wavelength, or the typed one at double precision
+};
+
+template <class T>
+struct FieldMap {
+    const char* control;
+    Kind kind;
+    const char* column;  // the layout column, for the decimals a value is shown with
+    std::string T::*text = nullptr;
+    int32_t T::*integer = nullptr;
+    double T::*real = nullptr;
+    int32_t none = 0;  // choice code without a selection
+    int32_t add = 0;   // choice code = the item's leading number + add
+    bool T::*listed = nullptr;
+};
+
+using D = PcrDocument;
+using P = PcrPhase;
+
+template <class T>
+FieldMap<T> Txt(const char* c, std::string T::*m) {
+    return {c, Kind::Text, "", m};
 }
-Column Codes(const char* control, std::vector<const char*> codes, const char* none) {
-    return {Col::Choice, control, "", std::move(codes), 0, none};
+template <class T>
+FieldMap<T> Int(const char* c, const char* col, int32_t T::*m) {
+    return {c, Kind::Integer, col, nullptr, m};
+}
+template <class T>
+FieldMap<T> Real(const char* c, const char* col, double T::*m) {
+    return {c, Kind::Real, col, nullptr, nullptr, m};
+}
+FieldMap<D> Pick(const char* c, int32_t D::*m, int32_t none, int32_t add = 0) {
+    return {c, Kind::Choice, "", nullptr, m, nullptr, none, add};
+}
+FieldMap<D> Wave(const char* c, const char* col, double D::*m, bool D::*listed = nullptr) {
+    return {c, Kind::Wavelength, col, nullptr, nullptr, m, 0, 0, listed};
 }
 
-const std::vector<Column>& HeaderAndControls() {
-    static const std::vector<Column> cols = {
-        Txt("Edit1", "COMM %s\n"),
-        Txt("Edit2", "! Files => DAT-file: %s,  "),
-        Txt("Edit3", "PCR-file: %s\n"),
-        Lit("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Aut\n"),
-        Codes("ComboBox1", {"  0 ", "  1 ", "  2 ", "  3 ", " -1 ", " -3 "}, "  0 "),
-        Pick("ComboBox2", 0, "  6 "),
-        Pick("ComboBox3", 1, "  1 "),
-        Int("Edit4", "  %d "),
-        Int("Edit5", "  %d "),
-        Int("Edit6", "  %d "),
-        Pick("ComboBox4", 0, "  1 "),
-        Pick("ComboBox5", 1, "  1 "),
-        Pick("ComboBox6", 0, "  0 "),
-        Pick("ComboBox7", 0, "  0 "),
-        Pick("ComboBox8", 0, "  1 "),
-        Pick("ComboBox9", 0, "  0 "),
-        Int("Edit7", "  %d "),
-        Int("Edit8", "  %d "),
-        Int("Edit9", "  %d "),
-        Pick("ComboBox10", 0, "  0 "),
-        Pick("ComboBox11", 0, "  0 "),
-        Int("Edit10", "  %d\n!\n"),
-        Lit("!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"),
-        Pick("ComboBox12", 0, "  0 "),
-        Pick("ComboBox13", 0, "  0 "),
-        Pick("ComboBox14", 0, "  0 "),
-        Codes("ComboBox15", {"  0 ", "  2 "}, "  0 "),
-        Codes("ComboBox16", {"  1 ", "  2 "}, "  1 "),
-        Int("Edit11", "  %d "),
-        Int("Edit12", "  %d "),
-        Int("Edit13", "  %d "),
-        Int("Edit14", "  %d "),
-        Pick("ComboBox17", 1, "  1 "),
-        Pick("ComboBox18", 0, "  0 "),
-        Pick("ComboBox19", 0, "  0 "),
-        Pick("ComboBox20", 0, "  0 "),
-        Codes("ComboBox21", {"  0 ", "  1 ", "  2 ", " -2 ", "  3 ", "  4 ", "  5 "}, "  0 "),
-        Pick("ComboBox22", 0, "  0 "),
-        Pick("ComboBox23", 0, "  0 "),
-        Pick("ComboBox24", 0, "  0\n!\n", "  %d\n!\n"),
-        Lit("! lambda1 Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz ->Patt# 1\n"),
-        {Col::Wavelength, "ComboBox25", " %1.6f", {" 0.709300", " 1.540562", " 1.788965", " 2.289700"}},
-        {Col::Wavelength, "ComboBox26", " %1.6f",
-         {" 0.709300 ", " 0.713590 ", " 1.540562 ", " 1.544390 ", " 1.788965 ", " 1.792850 ", " 2.289700 ",
-          " 2.293606 "}},
-        Real("Edit15", "  %1.4f "),
-        Real("Edit16", "  %3.3f "),
-        Real("Edit17", "  %1.4f "),
-        Real("Edit18", "  %1.4f "),
-        Real("Edit19", "  %1.4f "),
-        Real("Edit20", "  %2.2f "),
-        Real("Edit21", "  %1.4f\n"),
-        Lit("!\n!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n"),
-        Int("Edit22", " %d  "),
-        Real("Edit23", " %1.2f "),
-        Real("Edit24", " %1.2f "),
-        Real("Edit25", " %1.2f "),
-        Real("Edit26", " %1.2f "),
-        Real("Edit27", " %1.2f   "),
-        Real("Edit28", "  %3.4f  "),
-        Real("Edit29", "  %3.4f  "),
-        Real("Edit30", "  %3.4f  "),
-        Real("Edit31", "  %0.3f "),
-        Real("Edit32", "  %3.3f\n!"),
+// In the order the writer reads them.
+const std::vector<FieldMap<D>>& GlobalFields() {
+    static const std::vector<FieldMap<D>> map = {
+        Txt("Edit1", &D::comment),
+        Txt("Edit2", &D::datFile),
+        Txt("Edit3", &D::pcrFile),
+        Pick("ComboBox1", &D::job, 0),
+        Pick("ComboBox2", &D::npr, 6),
+        Pick("ComboBox3", &D::nph, 1),
+        Int("Edit4", "", &D::nba),
+        Int("Edit5", "", &D::nex),
+        Int("Edit6", "", &D::nsc),
+        Pick("ComboBox4", &D::nor, 1, -1),
+        Pick("ComboBox5", &D::dum, 1),
+        Pick("ComboBox6", &D::iwg, 0),
+        Pick("ComboBox7", &D::ilo, 0),
+        Pick("ComboBox8", &D::ias, 1),
+        Pick("ComboBox9", &D::res, 0),
+        Int("Edit7", "", &D::ste),
+        Int("Edit8", "", &D::nre),
+        Int("Edit9", "", &D::cry),
+        Pick("ComboBox10", &D::uni, 0),
+        Pick("ComboBox11", &D::cor, 0),
+        Int("Edit10", "", &D::aut),
+        Pick("ComboBox12", &D::ipr, 0),
+        Pick("ComboBox13", &D::ppl, 0),
+        Pick("ComboBox14", &D::ioc, 0),
+        Pick("ComboBox15", &D::mat, 0),
+        Pick("ComboBox16", &D::pcr, 1),
+        Int("Edit11", "", &D::ls1),
+        Int("Edit12", "", &D::ls2),
+        Int("Edit13", "", &D::ls3),
+        Int("Edit14", "", &D::nli),
+        Pick("ComboBox17", &D::prf, 1),
+        Pick("ComboBox18", &D::ins, 0),
+        Pick("ComboBox19", &D::rpa, 0),
+        Pick("ComboBox20", &D::sym, 0),
+        Pick("ComboBox21", &D::hkl, 0),
+        Pick("ComboBox22", &D::fou, 0),
+        Pick("ComboBox23", &D::sho, 0),
+        Pick("ComboBox24", &D::ana, 0),
+        Wave("ComboBox25", "lambda1", &D::lambda1),
+        Wave("ComboBox26", "Lambda2", &D::lambda2, &D::lambda2Listed),
+        Real("Edit15", "Ratio", &D::ratio),
+        Real("Edit16", "Bkpos", &D::bkpos),
+        Real("Edit17", "Wdt", &D::wdt),
+        Real("Edit18", "Cthm", &D::cthm),
+        Real("Edit19", "muR", &D::muR),
+        Real("Edit20", "AsyLim", &D::asyLim),
+        Real("Edit21", "Rpolarz", &D::rpolarz),
+        Int("Edit22", "", &D::ncy),
+        Real("Edit23", "Eps", &D::eps),
+        Real("Edit24", "R_at", &D::rAt),
+        Real("Edit25", "R_an", &D::rAn),
+        Real("Edit26", "R_pr", &D::rPr),
+        Real("Edit27", "R_gl", &D::rGl),
+        Real("Edit28", "Thmin", &D::thmin),
+        Real("Edit29", "Step", &D::step),
+        Real("Edit30", "Thmax", &D::thmax),
+        Real("Edit31", "PSD", &D::psd),
+        Real("Edit32", "Sent0", &D::sent0),
     };
-    return cols;
+    return map;
 }
 
-const std::vector<Column>& ZeroPoint() {
-    static const std::vector<Column> cols = {
-        Lit("!\n     0      !Number of refined parameters\n"),
-        Lit("!\n!  Zero    Code    Sycos    Code   Sysin    Code  Lambda     Code MORE ->Patt# 1\n"),
-        Real("Edit33", "  %1.5f   0.00 "),
-        Real("Edit34", "  %1.5f   0.00 "),
-        Real("Edit35", "  %1.5f   0.00 "),
-        Real("Edit36", "  %1.5f   0.00   0 "),
+// Read after the point lists, as the writer reaches them.
+const std::vector<FieldMap<D>>& ZeroFields() {
+    static const std::vector<FieldMap<D>> map = {
+        Real("Edit33", "Zero", &D::zero),
+        Real("Edit34", "Sycos", &D::sycos),
+        Real("Edit35", "Sysin", &D::sysin),
+        Real("Edit36", "Lambda", &D::lambda),
     };
-    return cols;
+    return map;
 }
 
-const char* const kBackgroundCoefficients =
-    "\n!  Background coefficients/codes  for Pattern#  1\n"
-    "  0.0000      0.0000      0.0000      0.0000      0.0000      0.0000\n"
-    "   0.000       0.000       0.000       0.000       0.000       0.000";
-
-const std::vector<Column>& PhaseControls() {
-    static const std::vector<Column> cols = {
-        Txt("Edit37", "\nName: %s\n!\n"),
-        Lit("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More\n"),
-        Int("Edit38", " %d "),
-        Int("Edit39", " %d "),
-        Int("Edit40", " %d "),
-        Real("Edit41", " %1.1f"),
-        Real("Edit42", " %1.1f"),
-        Real("Edit43", " %1.1f "),
-        Int("Edit44", "  %d "),
-        Int("Edit45", " %d "),
-        Int("Edit46", " %d "),
-        Int("Edit47", " %d "),
-        Int("Edit48", " %d    0.00  "),
-        Int("Edit50", " %d "),
-        Int("Edit51", " %d   0\n!\n"),
-        Txt("Edit52", " %s            <--Space group symbol\n"),
-        Lit("!Atom Typ       X        Y        Z     Biso      Occ     In Fin N_t Spc /Codes\n"),
+const std::vector<FieldMap<P>>& PhaseFieldsOfFile() {
+    static const std::vector<FieldMap<P>> map = {
+        Txt("Edit37", &P::name),
+        Int("Edit38", "", &P::nat),
+        Int("Edit39", "", &P::dis),
+        Int("Edit40", "", &P::ang),
+        Real("Edit41", "Pr1", &P::pr1),
+        Real("Edit42", "Pr2", &P::pr2),
+        Real("Edit43", "Pr3", &P::pr3),
+        Int("Edit44", "", &P::jbt),
+        Int("Edit45", "", &P::irf),
+        Int("Edit46", "", &P::isy),
+        Int("Edit47", "", &P::str),
+        Int("Edit48", "", &P::furth),
+        Real("Edit49", "ATZ", &P::atz),
+        Int("Edit50", "", &P::nvk),
+        Int("Edit51", "", &P::npr),
+        Txt("Edit52", &P::spaceGroup),
+        Real("Edit59", "Scale", &P::scale),
+        Real("Edit60", "Shape1", &P::shape1),
+        Real("Edit61", "Bov", &P::bov),
+        Real("Edit62", "Str1", &P::str1),
+        Real("Edit63", "Str2", &P::str2),
+        Real("Edit64", "Str3", &P::str3),
+        Int("Edit65", "", &P::strainModel),
+        Real("Edit66", "U", &P::u),
+        Real("Edit67", "V", &P::v),
+        Real("Edit68", "W", &P::w),
+        Real("Edit69", "X", &P::x),
+        Real("Edit70", "Y", &P::y),
+        Real("Edit71", "GauSiz", &P::gausSiz),
+        Real("Edit72", "LorSiz", &P::lorSiz),
+        Int("Edit73", "", &P::sizeModel),
+        Real("Edit53", "a", &P::a),
+        Real("Edit54", "b", &P::b),
+        Real("Edit55", "c", &P::c),
+        Real("Edit56", "alpha", &P::alpha),
+        Real("Edit57", "beta", &P::beta),
+        Real("Edit58", "gamma", &P::gamma),
+        Real("Edit74", "Pref1", &P::pref1),
+        Real("Edit75", "Pref2", &P::pref2),
+        Real("Edit76", "Asy1", &P::asy1),
+        Real("Edit77", "Asy2", &P::asy2),
+        Real("Edit78", "Asy3", &P::asy3),
+        Real("Edit79", "Asy4", &P::asy4),
     };
-    return cols;
+    return map;
 }
 
-const std::vector<Column>& PhaseProfile() {
-    static const std::vector<Column> cols = {
-        Lit("!-------> Profile Parameters for Pattern #  1\n"),
-        Lit("!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n"),
-        Real("Edit59", " %1.5E "),
-        Real("Edit60", " %1.5f "),
-        Real("Edit61", " %1.5f "),
-        Real("Edit62", " %1.5f "),
-        Real("Edit63", " %1.5f  "),
-        Real("Edit64", " %1.5f     "),
-        Int("Edit65", " %d\n"),
-        Lit("    0.00000    0.000     0.000     0.000     0.000     0.000\n"),
-        Lit("!       U         V          W           X          Y        GauSiz   LorSiz Size-Model\n"),
-        Real("Edit66", " %1.6f  "),
-        Real("Edit67", " %1.6f  "),
-        Real("Edit68", " %1.6f  "),
-        Real("Edit69", " %1.6f  "),
-        Real("Edit70", " %1.6f  "),
-        Real("Edit71", " %1.6f  "),
-        Real("Edit72", " %1.6f  "),
-        Int("Edit73", " %d\n"),
-        Lit("    0.000    0.000     0.000      0.000      0.000      0.000      0.000\n"),
-        Lit("!     a          b         c        alpha      beta       gamma\n"),
-        Real("Edit53", " %1.6f  "),
-        Real("Edit54", " %1.6f  "),
-        Real("Edit55", " %1.6f  "),
-        Real("Edit56", " %3.6f  "),
-        Real("Edit57", " %3.6f  "),
-        Real("Edit58", " %1.6f\n"),
-        Lit("   0.00000   0.00000   0.00000    0.00000    0.00000    0.00000\n"),
-        Lit("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  \n"),
-        Real("Edit74", " %1.5f "),
-        Real("Edit75", " %1.5f "),
-        Real("Edit76", " %1.5f "),
-        Real("Edit77", " %1.5f "),
-        Real("Edit78", " %1.5f "),
-        Real("Edit79", " %1.5f\n"),
-        Lit("    0.00     0.00     0.00     0.00     0.00     0.00"),
-    };
-    return cols;
-}
+int32_t ItemCode(const TComboBox& c, int i, int32_t add) { return ReadInt(c.Items()[static_cast<size_t>(i)]) + add; }
 
-std::string_view FieldText(TForm1& form, const char* control) {
-    if (TEdit* e = form.FindEdit(control)) return ReadThroughBuffer(e->Text(), kFieldBuffer);
-    return ReadThroughBuffer(form.FindComboBox(control)->Text(), kFieldBuffer);
-}
-
-void WriteColumns(TForm1& form, TextSink& out, const std::vector<Column>& cols) {
-    for (const Column& c : cols) {
-        switch (c.kind) {
-        case Col::Literal: out.Write(c.fmt); break;
-        case Col::Text: out.Write(Format(c.fmt, {FieldText(form, c.control)})); break;
-        case Col::Integer: out.Write(Format(c.fmt, {ReadInt(FieldText(form, c.control))})); break;
-        case Col::Real: {
-            const float value = NarrowToSingle(ReadReal(FieldText(form, c.control)));
-            out.Write(Format(c.fmt, {static_cast<double>(value)}));
+template <class T>
+void CaptureFields(TForm1& form, const std::vector<FieldMap<T>>& map, T& v) {
+    for (const FieldMap<T>& m : map) {
+        TEdit* e = form.FindEdit(m.control);
+        TComboBox* c = e ? nullptr : form.FindComboBox(m.control);
+        const std::string_view text = ReadThroughBuffer(e ? e->Text() : c->Text(), kFieldBuffer);
+        switch (m.kind) {
+        case Kind::Text: v.*m.text = std::string(text); break;
+        case Kind::Integer: v.*m.integer = ReadInt(text); break;
+        case Kind::Real: v.*m.real = NarrowToSingle(ReadReal(text)); break;
+        case Kind::Choice: v.*m.integer = c->ItemIndex() < 0 ? m.none : ItemCode(*c, c->ItemIndex(), m.add); break;
+        case Kind::Wavelength:
+            v.*m.real = ReadReal(c->ItemIndex() < 0 ? text : c->Items()[static_cast<size_t>(c->ItemIndex())]);
+            if (m.listed) v.*m.listed = c->ItemIndex() >= 0;
             break;
         }
-        case Col::Choice:
-        case Col::Wavelength: {
-            const int i = form.FindComboBox(c.control)->ItemIndex();
-            if (i < 0 && c.kind == Col::Wavelength)
-                out.Write(Format(c.fmt, {ReadReal(FieldText(form, c.control))}));
-            else if (i < 0)
-                out.Write(c.none);
-            else if (!c.codes.empty())
-                out.Write(c.codes.at(static_cast<size_t>(i)));
+    }
+}
+
+// The text a user would type for a value: the layout column's decimals, more when the
+// value needs them to read back the same.
+std::string ShowReal(double value, const char* column, int fallbackDecimals = 6) {
+    int decimals = fallbackDecimals;
+    bool exponent = false;
+    if (column && *column) PcrColumnFormat(column, decimals, exponent);
+    auto same = [&](const std::string& t) {
+        double back = ReadReal(t);
+        return back == value || (std::isnan(back) && std::isnan(value));
+    };
+    if (exponent) {
+        for (int d = decimals; d <= 17; ++d) {
+            std::string t = FormatExp(value, d);
+            if (same(t)) return t;
+        }
+    }
+    for (int d = decimals; d <= 17; ++d) {
+        std::string t = FormatFixed(value, d);
+        if (same(t)) return t;
+    }
+    return FormatExp(value, 16);
+}
+
+// The nearest single value; values beyond its range become infinite, as no error may
+// stop a file from opening once it has been read.
+float ToSingle(double v) {
+    if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max())
+        return v < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+template <class T>
+void ApplyFields(TForm1& form, const std::vector<FieldMap<T>>& map, const T& v) {
+    for (const FieldMap<T>& m : map) {
+        TEdit* e = form.FindEdit(m.control);
+        TComboBox* c = e ? nullptr : form.FindComboBox(m.control);
+        switch (m.kind) {
+        case Kind::Text: e->SetTextSilently(v.*m.text); break;
+        case Kind::Integer: e->SetTextSilently(FormatInt(v.*m.integer)); break;
+        case Kind::Real: e->SetTextSilently(ShowReal(v.*m.real, m.column)); break;
+        case Kind::Choice: {
+            int found = -1;
+            for (int i = 0; i < static_cast<int>(c->Items().size()) && found < 0; ++i)
+                if (ItemCode(*c, i, m.add) == v.*m.integer) found = i;
+            if (found >= 0)
+                c->PickSilently(found);
             else
-                out.Write(Format(c.fmt, {i + c.add}));
+                c->SetTypedSilently(FormatInt(v.*m.integer));
+            break;
+        }
+        case Kind::Wavelength: {
+            int found = -1;
+            for (int i = 0; i < static_cast<int>(c->Items().size()) && found < 0; ++i)
+                if (ReadReal(c->Items()[static_cast<size_t>(i)]) == v.*m.real) found = i;
+            // A second wavelength written as typed keeps its layout: the item's text, unselected.
+            const bool pick = found >= 0 && (!m.listed || v.*m.listed);
+            if (pick)
+                c->PickSilently(found);
+            else if (found >= 0)
+                c->SetTypedSilently(c->Items()[static_cast<size_t>(found)]);
+            else
+                c->SetTypedSilently(ShowReal(v.*m.real, m.column));
             break;
         }
         }
     }
 }
 
-void WritePoints(TextSink& out, const TEdit& count, const TStringGrid& grid, const char* heading) {
-    const int n = ReadInt(ReadThroughBuffer(count.Text(), kFieldBuffer));
-    if (n == 0) return;
-    out.Write(heading);
-    for (int r = 0; r < n; ++r)  // counts up to n - 1 only: no count can make it wrap
-        out.Write(Format("%.3f   %.3f\n", {ReadReal(grid.Cell(1, r + 1)), ReadReal(grid.Cell(2, r + 1))}));
-    out.Write("!");
+std::vector<PcrPoint> CapturePoints(const TEdit& count, const TStringGrid& grid, const std::vector<double>* codes) {
+    // Rows beyond the table are written as its empty cells (0); a count that no table
+    // could show is cut where the document would outgrow any real file.
+    const int32_t n = std::min(ReadInt(ReadThroughBuffer(count.Text(), kFieldBuffer)), kMaxListRows);
+    std::vector<PcrPoint> points;
+    for (int32_t r = 1; r <= n; ++r) {
+        PcrPoint p{ReadReal(grid.Cell(1, r)), ReadReal(grid.Cell(2, r)), 0};
+        if (codes && static_cast<size_t>(r) <= codes->size()) p.code = (*codes)[static_cast<size_t>(r - 1)];
+        points.push_back(p);
+    }
+    return points;
+}
+
+void ApplyPoints(const std::vector<PcrPoint>& points, TStringGrid& grid) {
+    int r = 0;
+    for (const PcrPoint& p : points) {
+        ++r;
+        grid.SetCell(1, r, ShowReal(p.a, "", 3));
+        grid.SetCell(2, r, ShowReal(p.b, "", 3));
+    }
+}
+
+void FillRecord(const PcrPhase& ph, TPhaseData& rec) {
+    rec = TPhaseData{};
+    ResetPhaseDefaults(rec);
+    for (const PhaseFieldMap& m : PhaseFields()) {
+        for (const FieldMap<P>& f : PhaseFieldsOfFile()) {
+            if (std::string_view(f.control) != m.edit) continue;
+            switch (m.kind) {
+            case PhaseValueKind::Text: rec.*m.text = ph.*f.text; break;
+            case PhaseValueKind::Int: rec.*m.integer = ph.*f.integer; break;
+            case PhaseValueKind::Real: rec.*m.real = ToSingle(ph.*f.real); break;
+            }
+        }
+    }
+    rec.Codes = {ph.scaleCodes, ph.profileCodes, ph.cellCodes, ph.prefCodes};
+    for (size_t i = 0; i < ph.atoms.size() && i < rec.Atoms.size(); ++i) {
+        const PcrAtom& a = ph.atoms[i];
+        TAtomData& t = rec.Atoms[i];
+        t.Label = a.label;
+        t.Typ = a.type;
+        const double values[5] = {a.x, a.y, a.z, a.biso, a.occ};
+        for (size_t k = 0; k < AtomReals().size(); ++k) t.*AtomReals()[k] = ToSingle(values[k]);
+        for (size_t k = 0; k < t.Codes.size(); ++k) t.Codes[k] = a.codes[k];
+    }
 }
 
 }  // namespace
 
-int TForm1::WriteGlobalSections(TextSink& out) {
-    WriteColumns(*this, out, HeaderAndControls());
-    WritePoints(out, Edit4, StringGrid2, "\n! Background points\n");
-    WritePoints(out, Edit5, StringGrid1, "\n! Excluded regions\n");
-    WriteColumns(*this, out, ZeroPoint());
-    if (ReadInt(ReadThroughBuffer(Edit4.Text(), kFieldBuffer)) == 0) out.Write(kBackgroundCoefficients);
-    return PhaseCount();
-}
-
-void TForm1::WritePhaseBlock(TextSink& out, int k) {
-    out.Write(Format("\n!-------------------------------------------------------------------------------\n"
-                     "!  Data for PHASE number:   %d  ==> Current R_Bragg for Pattern#  %d:     0.00\n"
-                     "!-------------------------------------------------------------------------------",
-                     {k, k}));
-    WriteColumns(*this, out, PhaseControls());
-    const int nat = ReadInt(ReadThroughBuffer(Edit38.Text(), kFieldBuffer));
-    const TStringGrid& g = StringGrid3;
-    for (int r = 1; r <= nat; ++r) {
-        out.Write(Format("%s    %s     %1.5f  %1.5f  %1.5f  %1.5f  %1.5f   0   0   0    0\n",
-                         {g.Cell(1, r), g.Cell(2, r), ReadReal(g.Cell(3, r)), ReadReal(g.Cell(4, r)),
-                          ReadReal(g.Cell(5, r)), ReadReal(g.Cell(6, r)), ReadReal(g.Cell(7, r))}));
-        out.Write("             0.00     0.00     0.00    0.00     0.00\n");
-    }
-    WriteColumns(*this, out, PhaseProfile());
-}
-
-void TForm1::WritePcr(TextSink& out) {
-    const int n = WriteGlobalSections(out);
-    for (int k = 1; k <= n; ++k) {
+PcrDocument TForm1::CaptureDocument() {
+    PcrDocument doc;
+    CaptureFields(*this, GlobalFields(), doc);
+    doc.background = CapturePoints(Edit4, StringGrid2, &FKept.BackgroundPointCodes);
+    doc.excluded = CapturePoints(Edit5, StringGrid1, nullptr);
+    doc.refinedParameters = FKept.RefinedParameters;
+    CaptureFields(*this, ZeroFields(), doc);
+    doc.zeroCodes = FKept.ZeroCodes;
+    doc.bgCoefficients = FKept.BackgroundCoefficients;
+    doc.bgCodes = FKept.BackgroundCodes;
+    doc.nph = PhaseCount();
+    for (int k = 1; k <= doc.nph; ++k) {
         SelectPhase(k);
-        WritePhaseBlock(out, k);
+        PcrPhase ph;
+        CaptureFields(*this, PhaseFieldsOfFile(), ph);
+        const TPhaseData& rec = FPhases[k];
+        ph.scaleCodes = rec.Codes.Scale;
+        ph.profileCodes = rec.Codes.Profile;
+        ph.cellCodes = rec.Codes.Cell;
+        ph.prefCodes = rec.Codes.Pref;
+        const int32_t nat = std::min(ph.nat, kMaxAtoms);
+        const TStringGrid& g = StringGrid3;
+        for (int32_t r = 1; r <= nat; ++r) {
+            PcrAtom a;
+            a.label = g.Cell(1, r);
+            a.type = g.Cell(2, r);
+            a.x = ReadReal(g.Cell(3, r));
+            a.y = ReadReal(g.Cell(4, r));
+            a.z = ReadReal(g.Cell(5, r));
+            a.biso = ReadReal(g.Cell(6, r));
+            a.occ = ReadReal(g.Cell(7, r));
+            const auto& codes = rec.Atoms[static_cast<size_t>(r - 1)].Codes;
+            std::copy(codes.begin(), codes.end(), a.codes.begin());
+            ph.atoms.push_back(std::move(a));
+        }
+        doc.phases.push_back(std::move(ph));
+    }
+    return doc;
+}
+
+void TForm1::ApplyDocument(const PcrDocument& doc) {
+    ApplyFields(*this, GlobalFields(), doc);
+    ApplyFields(*this, ZeroFields(), doc);
+    // The count fields were set without their handlers; the tables take their sizes here.
+    Edit4Change();
+    Edit5Change();
+    ApplyPoints(doc.background, StringGrid2);
+    ApplyPoints(doc.excluded, StringGrid1);
+    FKept = TKeptValues{};
+    FKept.RefinedParameters = doc.refinedParameters;
+    FKept.ZeroCodes = doc.zeroCodes;
+    FKept.BackgroundCoefficients = doc.bgCoefficients;
+    FKept.BackgroundCodes = doc.bgCodes;
+    for (const PcrPoint& p : doc.background) FKept.BackgroundPointCodes.push_back(p.code);
+
+    // Phases: every record from the file (the rest at their defaults), then phase 1 shown.
+    for (int k = 1; k <= kMaxPhases; ++k) {
+        if (static_cast<size_t>(k) <= doc.phases.size()) {
+            FillRecord(doc.phases[static_cast<size_t>(k - 1)], FPhases[k]);
+        } else {
+            FPhases[k] = TPhaseData{};
+            ResetPhaseDefaults(FPhases[k]);
+        }
+    }
+    for (int r = 1; r < StringGrid3.RowCount(); ++r)
+        for (int c = 1; c <= 7; ++c) StringGrid3.SetCell(c, r, " ");
+    FCurrentPhase = 1;
+    ShowPhase(1);
+    LoadPhase(1);
+    if (!doc.phases.empty()) {
+        // The shown phase takes the file's values as typed, not the store's rounding.
+        const PcrPhase& ph = doc.phases.front();
+        ApplyFields(*this, PhaseFieldsOfFile(), ph);
+        int r = 0;
+        for (const PcrAtom& a : ph.atoms) {
+            if (++r > kMaxAtoms) break;
+            const double values[5] = {a.x, a.y, a.z, a.biso, a.occ};
+            for (int c = 0; c < 5; ++c) StringGrid3.SetCell(3 + c, r, ShowReal(values[c], "", 5));
+        }
     }
 }
+
+void TForm1::WritePcr(TextSink& out) { qv::WritePcr(CaptureDocument(), out); }
 
 }  // namespace qv

@@ -92,6 +92,25 @@ bool Utf8ToLatin1(const std::string& utf8, std::string& out) {
     return true;
 }
 
+// A background point keeps the refinement code an opened file gave it when rows shift
+// around it: the codes follow their points, and a new point has code 0.
+void InsertCode(std::vector<double>& codes, int row, double code) {
+    const auto at = static_cast<size_t>(row - 1);
+    if (at > codes.size()) {
+        if (code == 0) return;  // rows past the codes already read as 0
+        codes.resize(at, 0.0);
+    }
+    codes.insert(codes.begin() + static_cast<std::ptrdiff_t>(at), code);
+}
+
+double TakeCode(std::vector<double>& codes, int row) {
+    const auto at = static_cast<size_t>(row - 1);
+    if (at >= codes.size()) return 0;
+    const double code = codes[at];
+    codes.erase(codes.begin() + static_cast<std::ptrdiff_t>(at));
+    return code;
+}
+
 fs::path DocumentFolder(const std::string& document) {
     if (document.empty()) {
         std::error_code ec;
@@ -103,7 +122,9 @@ fs::path DocumentFolder(const std::string& document) {
 }  // namespace
 
 int TForm1::AddBackgroundPoint(double twoTheta, double intensity) {
-    return AddRow(Edit4, StringGrid2, twoTheta, Texts(twoTheta, intensity));
+    const int k = AddRow(Edit4, StringGrid2, twoTheta, Texts(twoTheta, intensity));
+    if (k > 0) InsertCode(FKept.BackgroundPointCodes, k, 0);
+    return k;
 }
 
 int TForm1::MoveBackgroundPoint(int row, double twoTheta, double intensity) {
@@ -114,10 +135,15 @@ int TForm1::MoveBackgroundPoint(int row, double twoTheta, double intensity) {
     for (int r = row; r < k; ++r) SetRow(StringGrid2, r, CellsOf(StringGrid2, r + 1));
     for (int r = row; r > k; --r) SetRow(StringGrid2, r, CellsOf(StringGrid2, r - 1));
     SetRow(StringGrid2, k, Texts(twoTheta, intensity));
+    InsertCode(FKept.BackgroundPointCodes, k, TakeCode(FKept.BackgroundPointCodes, row));
     return k;
 }
 
-bool TForm1::RemoveBackgroundPoint(int row) { return RemoveRow(Edit4, StringGrid2, row); }
+bool TForm1::RemoveBackgroundPoint(int row) {
+    if (!RemoveRow(Edit4, StringGrid2, row)) return false;
+    TakeCode(FKept.BackgroundPointCodes, row);
+    return true;
+}
 
 int TForm1::AddExcludedRegion(double from, double to) {
     if (from > to) std::swap(from, to);
@@ -158,7 +184,8 @@ void TForm1::Button5Click() {
         return;
     }
     OpenDialog3.Filter =
-        "Pattern files (*.dat *.xy *.xye *.xys *.raw *.xrdml *.udf *.rd *.sd *.cpi *.uxd *.txt);;All files (*)";
+        "Pattern files (*.dat *.xy *.xye *.xys *.raw *.xrdml *.udf *.rd *.sd *.cpi *.uxd *.txt)|"
+        "*.dat;*.xy;*.xye;*.xys;*.raw;*.xrdml;*.udf;*.rd;*.sd;*.cpi;*.uxd;*.txt|All files (*)|*";
     if (!host_.RunOpenDialog(OpenDialog3)) return;
     path = OpenDialog3.FileName;
     // A file that cannot be shown leaves the form as it was.

@@ -16,6 +16,13 @@ struct TAtomData {
     std::string Label;
     std::string Typ;
     float X = 0, Y = 0, Z = 0, Biso = 0, Occ = 0;
+    // Refinement codes of X, Y, Z, Biso and Occ, from an opened file; written back on save.
+    std::array<double, 5> Codes{};
+};
+
+// Refinement codes of a phase's profile lines, in column order, from an opened file.
+struct TPhaseCodes {
+    std::array<double, 8> Scale{}, Profile{}, Cell{}, Pref{};
 };
 
 struct TPhaseData {
@@ -32,6 +39,7 @@ struct TPhaseData {
     float U = 0, V = 0, W = 0, X = 0, Y = 0, GausSiz = 0, LorSiz = 0;
     int32_t SizeModel = 0;
     float Pref1 = 0, Pref2 = 0, Asy1 = 0, Asy2 = 0, Asy3 = 0, Asy4 = 0;
+    TPhaseCodes Codes{};
     std::array<TAtomData, kMaxAtoms> Atoms{};  // atom i at Atoms[i - 1]
 };
 

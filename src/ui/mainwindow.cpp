@@ -13,6 +13,10 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "choicebox.h"
 #include "gridview.h"
@@ -50,6 +54,28 @@ QLabel* PlaceLabel(const QString& text, QWidget* parent, int x, int y, const QSt
     return label;
 }
 
+using Handler = void (TForm1::*)();
+
+// The handler each catalogue button runs: a button added is one row here and one in the catalogue.
+const std::vector<std::pair<std::string_view, Handler>>& ButtonHandlers() {
+    static const std::vector<std::pair<std::string_view, Handler>> table = {
+        {"Button1", &TForm1::Button1Click},
+        {"Button2", &TForm1::Button2Click},
+        {"Button3", &TForm1::Button3Click},
+        {"Button4", &TForm1::Button4Click},
+        {"ButtonOpen", &TForm1::ButtonOpenClick},
+        {"ButtonFromCif", &TForm1::ButtonFromCifClick},
+        {"Button5", &TForm1::Button5Click},
+    };
+    return table;
+}
+
+Handler FindButtonHandler(std::string_view name) {
+    for (const auto& [n, h] : ButtonHandlers())
+        if (n == name) return h;
+    return nullptr;
+}
+
 }  // namespace
 
 QFont MainWindow::FormFont() {
@@ -73,6 +99,20 @@ MainWindow::MainWindow(IHost& host, Pages build, QWidget* parent)
     resize(726, 453);
     move(199, 333);
     ReadDecimalSeparator();
+    // Every catalogue button must have its handler before any page is built.
+    for (const PlacedInfo& b : Buttons())
+        if (!FindButtonHandler(b.name)) throw std::logic_error(std::string("no handler for the button ") + b.name);
+    // Window-wide keys: open, save, a CIF into the phase shown, the Pattern window.
+    const std::pair<QKeySequence, Handler> keys[] = {{QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::ButtonOpenClick},
+                                                     {QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::Button3Click},
+                                                     {QKeySequence(Qt::CTRL | Qt::Key_I), &TForm1::ButtonFromCifClick},
+                                                     {QKeySequence(Qt::CTRL | Qt::Key_P), &TForm1::Button5Click}};
+    for (const auto& [key, handler] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, handler = handler] { RunHandler(host_, [&] { (form_.get()->*handler)(); }); });
+    }
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName("PageControl1");
@@ -96,14 +136,6 @@ MainWindow::MainWindow(IHost& host, Pages build, QWidget* parent)
         EnsurePage(i);
         control.UserSelect(i);
     });
-    // Ctrl+I imports a CIF into the phase shown from anywhere in the window.
-    auto* importCif = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
-    importCif->setContext(Qt::WindowShortcut);
-    connect(importCif, &QShortcut::activated, this,
-            [this] { RunHandler(host_, [this] { form_->ButtonFromCifClick(); }); });
-    // "Show pattern" from any page.
-    auto* showPattern = new QShortcut(QKeySequence("Ctrl+P"), this);
-    connect(showPattern, &QShortcut::activated, this, [this] { RunHandler(host_, [&] { form_->Button5Click(); }); });
 }
 
 MainWindow::~MainWindow() {
@@ -249,13 +281,7 @@ void MainWindow::BuildButton(const PlacedInfo& b, QWidget* parent) {
     auto* button = new QPushButton(b.caption, parent);
     button->setObjectName(b.name);
     button->setGeometry(b.x, b.y, b.w, b.h);
-    const std::string name = b.name;
-    void (TForm1::*handler)() = name == "Button1"   ? &TForm1::Button1Click
-                                : name == "Button2" ? &TForm1::Button2Click
-                                : name == "ButtonFromCif" ? &TForm1::ButtonFromCifClick
-                                : name == "Button3" ? &TForm1::Button3Click
-                                : name == "Button5" ? &TForm1::Button5Click
-                                                    : &TForm1::Button4Click;
+    const Handler handler = FindButtonHandler(b.name);
     connect(button, &QPushButton::clicked, this, [this, handler] { RunHandler(host_, [&] { (form_.get()->*handler)(); }); });
 }
 

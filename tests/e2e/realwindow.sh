@@ -142,8 +142,59 @@ if [ "$status" -eq 0 ]; then
   [ "$(pcr_files)" -eq "$before" ] || { echo "realwindow: Discard wrote a file" >&2; status=1; }
 fi
 
-if [ "$status" -eq 0 ] && cmp -s "$work/hem.pcr" "$here/hematite.pcr"; then
-  echo "realwindow: 1 passed, 0 failed"
+
+# Second run: open a file that FullProf wrote back (Ctrl+O), close the box that lists what
+# is not kept, save it (Ctrl+S), change the number of cycles, save again; the two files
+# differ in that value only, and hold the file's values and codes.
+corpus="$here/../../../shared/corpus/pcr/pycrysfml-ce1.pcr"
+open_ok=1
+if [ -f "$corpus" ]; then
+  open_ok=0
+  "$app" >"$work/app2.log" 2>&1 &
+  app_pid=$!
+  win=$(xdotool search --sync --onlyvisible --name "Quorvane v.1.1.0 for Ostrevan" | head -n 1)
+  sleep 0.5
+  click 600 400
+  key ctrl+o
+  dialog_answer "Open" "$corpus"
+  box=$(xdotool search --sync --onlyvisible --name "Open PCR file" | head -n 1)
+  sleep 0.3
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  key Return
+  sleep 0.3
+  click 600 400  # the keyboard back on the window, on an empty spot of the page
+  key ctrl+s
+  dialog_answer "Save" "$work/ce1-opened"
+  click 157 27
+  field 88 166 "9"
+  click 600 200  # an empty spot right of the refinement values
+  key ctrl+s
+  dialog_answer "Save" "$work/ce1-ncy9"
+  for _ in $(seq 50); do [ -s "$work/ce1-ncy9.pcr" ] && break; sleep 0.1; done
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+  a="$work/ce1-opened.pcr"
+  b="$work/ce1-ncy9.pcr"
+  if [ -s "$a" ] && [ -s "$b" ] &&
+     [ "$(diff <(tr -d '\r' < "$a") <(tr -d '\r' < "$b") | grep -c '^[<>]')" -eq 2 ] &&
+     sed -n 13p "$b" | grep -q '^ 9   0\.10  1\.00  1\.00  1\.00  1\.00     25\.0000    0\.0250    143\.0000' &&
+     sed -n 13p "$a" | grep -q '^ 6   0\.10' &&
+     grep -q '^  0\.02573   11\.00 ' "$b" &&
+     grep -q '^Ce    CE     0\.00000  0\.00000  0\.00000  0\.46072  0\.02000' "$b" &&
+     grep -q '^             0\.00     0\.00     0\.00    161\.00     0\.00' "$b" &&
+     grep -q '^ 1\.02210E-03 ' "$b" && grep -q '^     20      !Number of refined parameters' "$b"; then
+    open_ok=1
+  else
+    echo "real-window test: opening pycrysfml-ce1.pcr, changing NCY and saving gave unexpected files" >&2
+    [ -s "$a" ] && [ -s "$b" ] && diff <(tr -d '\r' < "$a") <(tr -d '\r' < "$b") >&2 || true
+  fi
+else
+  echo "realwindow: the PCR corpus is not beside the checkout; the open run is skipped"
+fi
+
+if [ "$status" -eq 0 ] && cmp -s "$work/hem.pcr" "$here/hematite.pcr" && [ "$open_ok" -eq 1 ]; then
+  echo "realwindow: 2 passed, 0 failed"
 else
   echo "real-window test: the saved file differs from tests/e2e/hematite.pcr" >&2
   [ -f "$work/hem.pcr" ] && diff <(tr -d '\r' < "$here/hematite.pcr") <(tr -d '\r' < "$work/hem.pcr") >&2 || true

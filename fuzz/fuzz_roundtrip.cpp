@@ -1,0 +1,131 @@
+// Save, open, save: a window driven by fuzzed events (texts a user types into fields and
+// atom rows that name their atoms) saves a file that opens back to a window saving the
+// same bytes.
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "form1.h"
+#include "numtext.h"
+#include "textsink.h"
+
+namespace {
+
+struct Host : qv::IHost {
+    bool RunOpenDialog(qv::TFileDialog&) override { return false; }
+    bool RunSaveDialog(qv::TFileDialog&) override { return false; }
+    void Warning(const std::string&, const std::string&) override {}
+    void Information(const std::string&, const std::string&) override {}
+    void ErrorBox(const std::string&) override {}
+};
+
+struct Bytes {
+    const uint8_t* p;
+    size_t n;
+    uint8_t Next() {
+        if (!n) return 0;
+        --n;
+        return *p++;
+    }
+    // A text from an alphabet of number characters, letters and blanks.
+    std::string Text(bool blanks) {
+        static const char kAlphabet[] = "0123456789.-+eEabcXYZ ";
+        std::string s;
+        const size_t letters = sizeof(kAlphabet) - (blanks ? 1 : 2);
+        for (size_t len = Next() % 12; len && n; --len) s.push_back(kAlphabet[Next() % letters]);
+        return s;
+    }
+};
+
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+bool IsWord(const std::string& s) {
+    if (s.empty() || !((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) return false;
+    for (char c : s)
+        if (c == ' ') return false;
+    return true;
+}
+
+// The save command's document, or false when a number error stops it.
+bool Save(qv::TForm1& f, std::string& bytes) {
+    try {
+        qv::StringSink sink;
+        qv::WritePcr(f.CaptureDocument(), sink);
+        bytes = sink.Bytes();
+        return true;
+    } catch (const qv::ENumError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Host host;
+    qv::TForm1 f(host);
+    Bytes in{data, size};
+    try {
+        for (int events = 0; in.n && events < 48; ++events) {
+            switch (in.Next() % 6) {
+            case 0: {
+                int which = in.Next() % 79 + 1;
+                std::string text = in.Text(true);
+                // Count fields take short numbers, as the tables they size allow.
+                if (which == 4 || which == 5 || which == 38) text = qv::FormatInt(in.Next() % 12);
+                f.Edit(which).SetText(text);
+                break;
+            }
+            case 1: {
+                qv::TComboBox& c = f.ComboBox(in.Next() % 26 + 1);
+                int item = in.Next() % static_cast<int>(c.Items().size());
+                if (&c == &f.ComboBox(1)) item %= 4;  // the last two are time-of-flight
+                c.UserPick(item);
+                break;
+            }
+            case 2: {
+                int which = in.Next() % 26 + 1;
+                if (which == 1) break;
+                f.ComboBox(which).UserEdit(in.Text(true));
+                break;
+            }
+            case 3: {
+                qv::TStringGrid* g[] = {&f.StringGrid1, &f.StringGrid2, &f.StringGrid3};
+                qv::TStringGrid& grid = *g[in.Next() % 3];
+                int col = 1 + in.Next() % (grid.ColCount() - 1);
+                int row = 1 + in.Next() % 12;
+                grid.SetCell(col, row, in.Text(&grid != &f.StringGrid3 || col > 2));
+                break;
+            }
+            case 4: f.SelectPhase(in.Next() % 8 + 1); break;
+            case 5: f.Button4Click(); break;
+            }
+        }
+        // Every atom row within its count names its atom and type, as FullProf needs.
+        for (int k = 1; k <= f.PhaseCount(); ++k) {
+            f.SelectPhase(k);
+            const int nat = qv::ReadInt(qv::ReadThroughBuffer(f.Edit38.Text(), 100));
+            for (int r = 1; r <= nat && r <= qv::kMaxAtoms; ++r) {
+                if (!IsWord(f.StringGrid3.Cell(1, r))) f.StringGrid3.SetCell(1, r, "A" + qv::FormatInt(r));
+                if (!IsWord(f.StringGrid3.Cell(2, r))) f.StringGrid3.SetCell(2, r, "T");
+            }
+        }
+    } catch (const qv::ENumError&) {
+        return 0;
+    }
+    std::string first;
+    if (!Save(f, first)) return 0;
+    std::istringstream file(first);
+    qv::PcrReadResult read = qv::ReadPcr(file);
+    // A single-crystal code typed into Cry makes a file of a kind that is refused by name.
+    if (!read.ok && read.error.refused) return 0;
+    Check(read.ok);
+    Check(read.document.notKept.empty());
+    qv::TForm1 opened(host);
+    opened.ApplyDocument(read.document);
+    std::string second;
+    Check(Save(opened, second));
+    Check(second == first);
+    return 0;
+}

@@ -1,0 +1,493 @@
+// Opening PCR files: real files fill the window with their values, files this program
+// writes open back to the same bytes, and a file that cannot be read changes nothing.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "fakehost.h"
+#include "numtext.h"
+#include "pcrdocument.h"
+#include "pcrtext.h"
+#include "tempdir.h"
+
+using namespace qv;
+using qv::test::FormFixture;
+using qv::test::PcrBytes;
+using qv::test::PcrLines;
+using qv::test::TempDir;
+
+namespace {
+
+const std::string kCorpus = QV_CORPUS_DIR "/pcr/";
+
+std::string Read(const std::string& path) { return TempDir::Read(path); }
+
+// The text a control shows: an edit or a combo box, or "grid:col:row" of a table.
+std::string Shown(TForm1& f, const std::string& name) {
+    if (TEdit* e = f.FindEdit(name)) return e->Text();
+    if (TComboBox* c = f.FindComboBox(name)) return c->Text();
+    const size_t a = name.find(':'), b = name.rfind(':');
+    TStringGrid* g = f.FindGrid(name.substr(0, a));
+    return g->Cell(ReadInt(name.substr(a + 1, b - a - 1)), ReadInt(name.substr(b + 1)));
+}
+
+struct Expect {
+    int phase;  // the phase shown when the value is read
+    const char* control;
+    const char* text;
+};
+
+struct CorpusCase {
+    const char* file;
+    std::vector<Expect> values;  // taken from the files by hand
+    std::vector<std::pair<const char*, int>> picks;  // choice field and the item the file's code picks
+};
+
+// The phase name line of the Mn(pyrol) file: 71 "#".
+const char* const kHashes = "#######################################################################";
+
+const std::vector<CorpusCase>& CorpusCases() {
+    static const std::vector<CorpusCase> cases = {
+        {"pycrysfml-ce1.pcr",
+         {{1, "Edit1", " CeO2 CSIRO Test 25-143"}, {1, "Edit2", "ceo2.dat"}, {1, "Edit3", "ce1"},
+          {1, "ComboBox25", "1.540560"}, {1, "ComboBox26", "1.544330"}, {1, "Edit15", "0.5000"}, {1, "Edit16", "25.000"},
+          {1, "Edit17", "15.0000"}, {1, "Edit18", "0.9100"}, {1, "Edit20", "30.00"}, {1, "Edit22", "6"},
+          {1, "Edit23", "0.10"}, {1, "Edit28", "25.0000"}, {1, "Edit29", "0.0250"}, {1, "Edit30", "143.0000"},
+          {1, "Edit33", "0.02573"}, {1, "Edit37", "CeO2"}, {1, "Edit38", "2"}, {1, "Edit52", "F m 3 m"},
+          {1, "Edit59", "1.02210E-03"}, {1, "Edit60", "0.36718"}, {1, "Edit66", "0.007620"},
+          {1, "Edit67", "-0.008890"}, {1, "Edit68", "0.010213"}, {1, "Edit69", "0.003352"},
+          {1, "Edit53", "5.412223"}, {1, "Edit56", "90.000000"}, {1, "Edit74", "0.00000"},
+          {1, "Edit76", "0.06232"}, {1, "StringGrid3:1:1", "Ce"}, {1, "StringGrid3:2:1", "CE"},
+          {1, "StringGrid3:6:1", "0.46072"}, {1, "StringGrid3:7:1", "0.02000"}, {1, "StringGrid3:1:2", "O"},
+          {1, "StringGrid3:3:2", "0.25000"}, {1, "StringGrid3:6:2", "0.92238"}},
+         {{"ComboBox1", 0}, {"ComboBox2", 5}, {"ComboBox3", 0}, {"ComboBox13", 2}, {"ComboBox14", 1},
+          {"ComboBox17", 0}, {"ComboBox19", 1}, {"ComboBox20", 1}, {"ComboBox21", 1}, {"ComboBox22", 2}}},
+        {"pycrysfml-dy.pcr",
+         {{1, "Edit4", "38"}, {1, "Edit5", "1"}, {1, "StringGrid2:1:1", "3.130"}, {1, "StringGrid2:2:1", "4310.000"},
+          {1, "StringGrid2:1:38", "82.800"}, {1, "StringGrid2:2:38", "3581.000"}, {1, "StringGrid1:1:1", "82.600"},
+          {1, "StringGrid1:2:1", "84.000"}, {1, "ComboBox25", "1.703700"}, {1, "Edit15", "1.0000"},
+          {1, "Edit19", "1.2800"}, {1, "Edit22", "8"}, {1, "Edit29", "0.1000"}, {1, "Edit30", "82.9000"},
+          {1, "Edit33", "0.03990"}, {1, "Edit37", "DyMn6Ge6     nuclear   magph2"}, {1, "Edit38", "5"},
+          {1, "Edit52", "P 6/m m m"}, {1, "StringGrid3:1:2", "Mn"}, {1, "StringGrid3:5:2", "0.25030"},
+          {1, "StringGrid3:1:5", "Ge3"}, {1, "Edit59", "9.40640E+01"}, {1, "Edit61", "0.94203"},
+          {1, "Edit55", "8.149757"}, {1, "Edit58", "120.000000"}, {2, "Edit37", "DyMn6Ge6 magnetic"},
+          {2, "Edit38", "7"}, {2, "Edit44", "5"}, {2, "Edit46", "-1"}, {2, "Edit52", "P -1"},
+          // Columns that FullProf ran together: "-0.50000 0.00000-0.25030".
+          {2, "StringGrid3:1:3", "Mn"}, {2, "StringGrid3:2:3", "MMN2"}, {2, "StringGrid3:3:3", "-0.50000"},
+          {2, "StringGrid3:5:3", "-0.25030"}},
+         {{"ComboBox1", 1}, {"ComboBox2", 0}, {"ComboBox3", 1}, {"ComboBox18", 8}}},
+        {"pycrysfml-hobk_bas.pcr",
+         {{1, "Edit3", "hobk_bas"}, {1, "Edit4", "0"}, {1, "Edit5", "2"}, {1, "StringGrid1:1:1", "0.000"},
+          {1, "StringGrid1:2:1", "8.000"}, {1, "StringGrid1:1:2", "90.000"}, {1, "StringGrid1:2:2", "180.000"},
+          {1, "ComboBox25", "2.524000"}, {1, "Edit20", "5.00"}, {1, "Edit28", "10.0100"}, {1, "Edit30", "89.8100"},
+          {1, "Edit33", "0.08415"}, {1, "Edit37", "Ho2BaNiO5      magph2"}, {1, "Edit52", "I m m m"},
+          {1, "StringGrid3:1:2", "HO"}, {1, "StringGrid3:5:2", "0.20264"}, {1, "Edit59", "5.91430E+01"},
+          {1, "Edit62", "0.00000"}, {1, "Edit66", "1.548048"}, {1, "Edit54", "5.729964"}},
+         {{"ComboBox2", 5}, {"ComboBox3", 1}}},
+        {"cryspy-Mnpyrol_30K_BS.pcr",
+         {{1, "Edit1", "Mn(III)pyrol-30K"}, {1, "Edit2", ""}, {1, "Edit3", "Mnpyrol_266995_30K_BS"},
+          {1, "Edit10", "0"}, {1, "ComboBox16", "0"}, {1, "Edit4", "34"}, {1, "StringGrid2:1:1", "12.80924"},
+          {1, "StringGrid2:2:1", "6715.9165"}, {1, "StringGrid2:1:34", "91.09837"},
+          {1, "StringGrid2:2:34", "6779.96875"}, {1, "ComboBox25", "2.422600"}, {1, "Edit16", "90.000"},
+          {1, "Edit22", "50"}, {1, "Edit37", kHashes}, {1, "Edit38", "19"},
+          {1, "Edit52", "I -4 3 D"}, {1, "StringGrid3:1:1", "Mn1"}, {1, "StringGrid3:3:1", "0.08606"},
+          {1, "StringGrid3:4:1", "0.41394"}, {1, "StringGrid3:7:1", "0.33333"}, {1, "StringGrid3:1:2", "N1"}},
+         {{"ComboBox1", 1}, {"ComboBox2", 7}, {"ComboBox18", 5}}},
+        {"deps-pycrysfml-Al2O3_cw.pcr",
+         {{1, "Edit1", "A structural investigation of alpha-Al2 O3 at 2170K"}, {1, "Edit2", "Al2O3_cw"},
+          {1, "ComboBox25", "1.540560"}, {1, "ComboBox26", "1.544390 CuKa2"}, {1, "Edit15", "0.0000"},
+          {1, "Edit17", "8.0000"}, {1, "Edit28", "1.0000"}, {1, "Edit29", "0.0200"}, {1, "Edit30", "150.0000"},
+          {1, "Edit37", "A structural investigation of alpha-Al2 O3 at 2170K"}, {1, "Edit52", "R -3 c"},
+          {1, "StringGrid3:1:1", "Al1"}, {1, "StringGrid3:2:1", "Al"}, {1, "StringGrid3:5:1", "0.35228"},
+          {1, "StringGrid3:6:1", "0.40000"}, {1, "StringGrid3:3:2", "0.30640"}, {1, "Edit59", "1.00000E+00"},
+          {1, "Edit66", "0.004133"}, {1, "Edit67", "-0.007618"}, {1, "Edit69", "0.018961"},
+          {1, "Edit55", "12.990000"}, {1, "Edit58", "120.000000"}},
+         {{"ComboBox1", 3}, {"ComboBox2", 7}, {"ComboBox5", 0}, {"ComboBox17", 2}, {"ComboBox26", -1}}},
+    };
+    return cases;
+}
+
+class Corpus : public FormFixture, public testing::TestWithParam<CorpusCase> {};
+
+TEST_P(Corpus, OpensWithTheFilesValues) {
+    const CorpusCase& c = GetParam();
+    ASSERT_TRUE(form.OpenPcr(kCorpus + c.file)) << (host.infos.empty() ? "" : host.infos.back().first);
+    EXPECT_EQ(form.FDocumentPath, kCorpus + c.file);
+    for (const auto& [name, item] : c.picks) EXPECT_EQ(form.FindComboBox(name)->ItemIndex(), item) << name;
+    for (const Expect& e : c.values) {
+        if (form.FCurrentPhase != e.phase) form.SelectPhase(e.phase);
+        EXPECT_EQ(Shown(form, e.control), e.text) << c.file << " " << e.control << " (phase " << e.phase << ")";
+    }
+}
+
+// What the window saves from a FullProf file opens back to the same bytes.
+TEST_P(Corpus, SavedCopyOpensToTheSameBytes) {
+    ASSERT_TRUE(form.OpenPcr(kCorpus + GetParam().file));
+    TempDir dir;
+    const std::string first = PcrBytes(form);
+    FormFixture again;
+    ASSERT_TRUE(again.form.OpenPcr(dir.Write("copy.pcr", first)));
+    EXPECT_TRUE(again.host.infos.empty()) << again.host.infos.front().first;
+    EXPECT_EQ(PcrBytes(again.form), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(CorpusCases()), [](const auto& info) {
+    std::string n = info.param.file;
+    n = n.substr(0, n.find('.'));
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
+
+// Kinds of file the window cannot hold are refused by name and change nothing.
+struct Refusal {
+    const char* file;
+    const char* says;
+};
+
+class Refused : public FormFixture, public testing::TestWithParam<Refusal> {};
+
+TEST_P(Refused, BoxSaysWhyAndWindowStays) {
+    form.Edit(22).SetText("7");
+    const std::string before = PcrBytes(form);
+    EXPECT_FALSE(form.OpenPcr(kCorpus + GetParam().file));
+    ASSERT_EQ(host.infos.size(), 1u);
+    EXPECT_NE(host.infos[0].first.find(GetParam().says), std::string::npos) << host.infos[0].first;
+    EXPECT_NE(host.infos[0].first.find(GetParam().file), std::string::npos);
+    EXPECT_EQ(PcrBytes(form), before);
+    EXPECT_EQ(form.FDocumentPath, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Refused,
+                         testing::Values(Refusal{"deps-pycrysfml-tmpl_one_bank.pcr", "multi-pattern file (NPATT)"},
+                                         Refusal{"deps-pycrysfml-arg_si.pcr", "time-of-flight file (Job = -1)"},
+                                         Refusal{"deps-pycrysfml-Al2O3_tof.pcr", "time-of-flight file (Job = -3)"},
+                                         Refusal{"cryspy-cecual.pcr", "time-of-flight"},
+                                         Refusal{"pycrysfml-prnio.pcr", "single-crystal"},
+                                         Refusal{"pycrysfml-NC35L.pcr", "single-crystal"},
+                                         Refusal{"cryspy-eto-tetr-10K.pcr", "single-crystal"}));
+
+// Every other corpus file opens too, and its saved copy is stable.
+TEST(CorpusAll, EverySinglePatternFileOpens) {
+    for (const char* f : {"cryspy-NaCaAlF_G41.pcr", "cryspy-URu0.96Rh0.04Si2.pcr", "pycrysfml-cuf1k.pcr",
+                          "pycrysfml-lamn_3t2.pcr", "pycrysfml-ncaf_3t2.pcr", "pycrysfml-ybacud1a.pcr"}) {
+        FormFixture fx;
+        EXPECT_TRUE(fx.form.OpenPcr(kCorpus + f)) << f;
+        const std::string first = PcrBytes(fx.form);
+        std::istringstream in(first);
+        PcrReadResult r = ReadPcr(in);
+        ASSERT_TRUE(r.ok) << f << ": " << r.error.Text();
+        StringSink s;
+        WritePcr(r.document, s);
+        EXPECT_EQ(s.Bytes(), first) << f;
+    }
+}
+
+class Open : public FormFixture, public testing::Test {
+protected:
+    TempDir dir;
+    std::string Default() { return Read(QV_TEST_DATA "/default.pcr"); }
+    std::string Saved() { return PcrBytes(form); }
+};
+
+// Codes, counts and the values that no field shows come back on saving.
+TEST_F(Open, RefinementCodesAreWrittenBack) {
+    ASSERT_TRUE(form.OpenPcr(kCorpus + "pycrysfml-ce1.pcr"));
+    const std::vector<std::string> lines = PcrLines(Saved());
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("     20      !Number of refined parameters"));
+    EXPECT_TRUE(has("  0.02573   11.00   0.00000   0.00   0.00000   0.00   0.00000   0.00   0 "));
+    EXPECT_TRUE(has("  24.5380      -17.7090      6.3130      -0.6040      0.0000      0.0000"));
+    EXPECT_TRUE(has("   21.000       31.000       41.000       51.000       0.000       0.000"));
+    EXPECT_TRUE(has("             0.00     0.00     0.00    161.00     0.00"));
+    EXPECT_TRUE(has("             0.00     0.00     0.00    171.00     0.00"));
+    EXPECT_TRUE(has("    61.00000    81.000     0.000     0.000     0.000     0.000"));
+    EXPECT_TRUE(has("    101.000    91.000     111.000      121.000      0.000      0.000      0.000"));
+    EXPECT_TRUE(has("   71.00000   71.00000   71.00000    0.00000    0.00000    0.00000"));
+    EXPECT_TRUE(has("    0.00     0.00     131.00     0.00     0.00     0.00"));
+}
+
+// One box lists what the file holds that saving leaves out; a file of ours shows none.
+TEST_F(Open, OneBoxListsWhatIsNotKept) {
+    ASSERT_TRUE(form.OpenPcr(kCorpus + "pycrysfml-ce1.pcr"));
+    ASSERT_EQ(host.infos.size(), 1u);
+    const std::string& box = host.infos[0].first;
+    for (const char* part : {"Opt = 1", "Additional U,V,W parameters for Lambda2", "Ratio is set to 0.5000", "Nre = 2",
+                             "Limits for selected parameters", "MORE = 1", "lines 56-57"})
+        EXPECT_NE(box.find(part), std::string::npos) << part << " in\n" << box;
+    host.infos.clear();
+    ASSERT_TRUE(form.OpenPcr(dir.Write("mine.pcr", Saved())));
+    EXPECT_TRUE(host.infos.empty());
+}
+
+TEST_F(Open, FileWrittenHereReopensToTheSameBytes) {
+    const std::string path = dir.Write("default.pcr", Default());
+    form.Edit(22).SetText("9");
+    ASSERT_TRUE(form.OpenPcr(path));
+    EXPECT_EQ(Saved(), Default());
+}
+
+// A window given codes by a file is a new window again after Clear Forms.
+TEST_F(Open, ClearFormsForgetsTheCodes) {
+    ASSERT_TRUE(form.OpenPcr(kCorpus + "pycrysfml-ce1.pcr"));
+    form.Button4Click();
+    FormFixture cleared;
+    cleared.form.Button4Click();
+    EXPECT_EQ(Saved(), PcrBytes(cleared.form));
+}
+
+// Choices take the file's code without their handlers: Nor = 0 leaves Pref1 as the file has it.
+TEST_F(Open, ChoicesArePickedWithoutTheirHandlers) {
+    std::string text = Default();
+    const std::string control = "  0   6   1   0   0   0   1   1";
+    ASSERT_NE(text.find(control), std::string::npos);
+    text.replace(text.find(control), control.size(), "  0   6   1   0   0   0   0   1");
+    const std::string pref = " 1.00000  0.00000  0.00000";
+    text.replace(text.find(pref), pref.size(), " 0.75000  0.00000  0.00000");
+    ASSERT_TRUE(form.OpenPcr(dir.Write("nor0.pcr", text)));
+    EXPECT_EQ(form.ComboBox4.ItemIndex(), 0);
+    EXPECT_EQ(form.Edit74.Text(), "0.75000");
+    EXPECT_EQ(Saved(), text);
+}
+
+// A code that no item carries shows as typed text and writes the field's default code.
+TEST_F(Open, CodeWithoutItemShowsAsTyped) {
+    ASSERT_TRUE(form.OpenPcr(kCorpus + "pycrysfml-ce1.pcr"));  // Dum = 0, Pcr = 1
+    EXPECT_EQ(form.ComboBox(5).ItemIndex(), -1);
+    EXPECT_EQ(form.ComboBox(5).Text(), "0");
+    EXPECT_EQ(form.ComboBox(16).ItemIndex(), 0);
+}
+
+// The background-point codes go into a third column only when one of them is not 0.
+TEST_F(Open, PointCodesMakeAThirdColumnOnlyWhenSet) {
+    std::string text = Read(kCorpus + "pycrysfml-dy.pcr");
+    ASSERT_TRUE(form.OpenPcr(kCorpus + "pycrysfml-dy.pcr"));
+    std::vector<std::string> lines = PcrLines(Saved());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "3.130   4310.000"), lines.end());
+    const std::string point = "         3.9800      4111.0000          0.00";
+    ASSERT_NE(text.find(point), std::string::npos);
+    text.replace(text.find(point), point.size(), "         3.9800      4111.0000         21.00");
+    ASSERT_TRUE(form.OpenPcr(dir.Write("coded.pcr", text)));
+    lines = PcrLines(Saved());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "3.130   4310.000   0.00"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "3.980   4111.000   21.00"), lines.end());
+}
+
+TEST_F(Open, PcrNameFromTheFileNameWhenTheFileNamesNone) {
+    std::string text = Default();
+    text.erase(text.find("! Files"), text.find("!Job") - text.find("! Files"));
+    ASSERT_TRUE(form.OpenPcr(dir.Write("hematite run.pcr", text)));
+    EXPECT_EQ(form.Edit3.Text(), "hematite run");
+}
+
+// A file that breaks off or holds the wrong line leaves the window as it was, and the box
+// names the file, the line and what was expected there.
+struct Broken {
+    const char* name;
+    std::function<std::string(std::string)> edit;
+    const char* says;
+};
+
+class BrokenFile : public FormFixture, public testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenFile, WindowStaysAndTheBoxSaysWhere) {
+    TempDir dir;
+    const std::string path = dir.Write("broken.pcr", GetParam().edit(Read(QV_TEST_DATA "/default.pcr")));
+    form.Edit(22).SetText("7");
+    form.ComboBox(2).UserPick(3);
+    const std::string before = PcrBytes(form);
+    EXPECT_FALSE(form.OpenPcr(path));
+    ASSERT_EQ(host.infos.size(), 1u);
+    EXPECT_NE(host.infos[0].first.find(path), std::string::npos);
+    EXPECT_NE(host.infos[0].first.find(GetParam().says), std::string::npos) << host.infos[0].first;
+    EXPECT_EQ(PcrBytes(form), before);
+    EXPECT_EQ(form.FDocumentPath, "");
+}
+
+std::string ReplaceLine(std::string text, int line, const std::string& with) {
+    size_t b = 0;
+    for (int i = 1; i < line; ++i) b = text.find("\r\n", b) + 2;
+    return text.replace(b, text.find("\r\n", b) - b, with);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenFile,
+    testing::Values(
+        Broken{"ShortRefinementLine",
+               [](std::string t) { return ReplaceLine(t, 13, " 1   0.30  0.99  0.99  0.99  0.99  10.0 0.05 150.0"); },
+               "line 13: 11 numbers expected (NCY ... Sent0), found 9"},
+        Broken{"EndsInsideThePhase", [](std::string t) { return t.substr(0, t.find("!-------> Profile")); },
+               "line 32: Scale ... Strain-Model line expected, found the end of the file"},
+        Broken{"Empty", [](std::string) { return std::string(); }, "line 1: the title line expected"},
+        Broken{"NotAPcrFile", [](std::string) { return std::string("10.0 200\r\n20.5 150\r\n"); },
+               "line 2: 18 numbers expected (Job ... Aut), found 2"},
+        Broken{"WordForANumber", [](std::string t) { return ReplaceLine(t, 4, "  0   6   one"); },
+               "line 4: 18 numbers expected (Job ... Aut), found 2"},
+        Broken{"TooManyPhases",
+               [](std::string t) { return ReplaceLine(t, 4, "  0   6   9   0   0   0   1   1   0   0   1   0   0   0   0   0   0   0"); },
+               "line 4: Nph from 1 to 8 expected, found 9"},
+        Broken{"PhaseMissing",
+               [](std::string t) { return ReplaceLine(t, 4, "  0   6   2   0   0   0   1   1   0   0   1   0   0   0   0   0   0   0"); },
+               "the block of phase 2 of 2 expected"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Open, MissingFileAndFolderAreNamed) {
+    EXPECT_FALSE(form.OpenPcr(dir.File("none.pcr")));
+    EXPECT_FALSE(form.OpenPcr(dir.Path().string()));
+    ASSERT_EQ(host.infos.size(), 2u);
+    EXPECT_NE(host.infos[0].first.find("none.pcr"), std::string::npos);
+    EXPECT_NE(host.infos[0].first.find("No such file"), std::string::npos);
+    EXPECT_NE(host.infos[1].first.find("Is a directory"), std::string::npos);
+}
+
+TEST_F(Open, ButtonRunsTheDialogThenOpens) {
+    host.openAnswers.push_back(std::nullopt);
+    form.ButtonOpenClick();
+    EXPECT_TRUE(host.infos.empty());
+    host.openAnswers.push_back(kCorpus + "deps-pycrysfml-Al2O3_cw.pcr");
+    form.ButtonOpenClick();
+    EXPECT_EQ(form.Edit(2).Text(), "Al2O3_cw");
+    EXPECT_NE(form.OpenDialogPcr.Filter.find("PCR files (*.pcr)"), std::string::npos);
+    EXPECT_NE(form.OpenDialogPcr.Filter.find("All files (*)"), std::string::npos);
+}
+
+// Whatever the window saves opens back to a window that saves the same bytes.
+struct WindowState {
+    const char* name;
+    std::function<void(TForm1&)> fill;
+};
+
+class RoundTrip : public FormFixture, public testing::TestWithParam<WindowState> {};
+
+TEST_P(RoundTrip, SaveOpenSaveGivesTheSameBytes) {
+    GetParam().fill(form);
+    const std::string first = PcrBytes(form);
+    TempDir dir;
+    FormFixture other;
+    ASSERT_TRUE(other.form.OpenPcr(dir.Write("a.pcr", first))) << other.host.infos.front().first;
+    EXPECT_TRUE(other.host.infos.empty());
+    EXPECT_EQ(PcrBytes(other.form), first);
+}
+
+void TwoAtoms(TForm1& f, const char* a, const char* b) {
+    f.Edit38.SetText("2");
+    const char* rows[2][7] = {{a, "FE", "0.1", "0.2", "0.35", "0.5", "1"}, {b, "O", "0.3063", "0", "0.25", "0.7", "0.5"}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 7; ++c) f.StringGrid3.SetCell(c + 1, r + 1, rows[r][c]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, RoundTrip,
+    testing::Values(
+        WindowState{"Default", [](TForm1&) {}},
+        WindowState{"ClearForms", [](TForm1& f) { f.Button4Click(); }},
+        WindowState{"EveryListPicked",
+                    [](TForm1& f) {
+                        for (int n = 2; n <= TForm1::kComboBoxes; ++n) {
+                            TComboBox& c = f.ComboBox(n);
+                            c.UserPick(static_cast<int>(c.Items().size()) - 1);
+                        }
+                        f.ComboBox(1).UserPick(3);  // the last items are time-of-flight
+                    }},
+        WindowState{"TypedValues",
+                    [](TForm1& f) {
+                        f.ComboBox(25).UserEdit("1.5406");
+                        f.ComboBox(26).UserEdit("1.5444 mine");
+                        f.ComboBox(2).UserEdit("7 typed");
+                        f.Edit(1).SetText("  hematite,  PCR-file run  ");
+                        f.Edit(2).SetText("run1.dat");
+                        f.Edit(15).SetText("-0.5");
+                        f.Edit(16).SetText("123.456789");
+                        f.Edit(29).SetText("0.015");
+                        f.Edit(22).SetText("abc");
+                        f.Edit(33).SetText("1e400");
+                        f.Edit(37).SetText("  Fe2O3 hematite  ");
+                        f.Edit(52).SetText("R -3 c ");
+                        f.Edit(59).SetText("0.0000123");
+                    }},
+        WindowState{"PointsAndRegions",
+                    [](TForm1& f) {
+                        f.Edit4.SetText("3");
+                        f.Edit5.SetText("1");
+                        const char* pts[3][2] = {{"10", "200"}, {"20.5", "150.25"}, {"x", ""}};
+                        for (int r = 0; r < 3; ++r)
+                            for (int c = 0; c < 2; ++c) f.StringGrid2.SetCell(c + 1, r + 1, pts[r][c]);
+                        f.StringGrid1.SetCell(1, 1, "30");
+                        f.StringGrid1.SetCell(2, 1, "35.5");
+                    }},
+        WindowState{"NegativeCounts",
+                    [](TForm1& f) {
+                        f.Edit4.SetText("-3");
+                        f.Edit5.SetText("-1");
+                    }},
+        WindowState{"ThreePhasesWithAtoms",
+                    [](TForm1& f) {
+                        f.ComboBox3.UserPick(2);
+                        TwoAtoms(f, "Fe1", "O1");
+                        f.Edit(59).SetText("0.0010221");
+                        f.SelectPhase(2);
+                        f.Edit37.SetText("second");
+                        TwoAtoms(f, "Ce", "O");
+                        f.Edit(53).SetText("5.4112");
+                        f.SelectPhase(3);
+                        f.Edit(41).SetText("0.37");
+                        f.SelectPhase(2);
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// Opening is a fresh start for unsaved changes: the window is clean after it, and the
+// open button asks before it throws typed work away.
+TEST_F(Open, OpenedWindowIsUnmodifiedAndTheButtonAsksFirst) {
+    const std::string ce1 = kCorpus + "pycrysfml-ce1.pcr";
+    ASSERT_TRUE(form.OpenPcr(ce1));
+    EXPECT_FALSE(form.IsModified());
+    EXPECT_EQ(form.FDocumentPath, ce1);
+    EXPECT_EQ(form.DocumentName(), "pycrysfml-ce1.pcr");
+
+    form.Edit(22).SetText("9");
+    ASSERT_TRUE(form.IsModified());
+    const std::string other = dir.Write("other.pcr", Default());
+    // Cancel: no dialog, nothing opened, the typed value stays.
+    host.saveChangesAnswers.push_back(SaveChangesAnswer::Cancel);
+    host.openAnswers.push_back(other);
+    form.ButtonOpenClick();
+    EXPECT_EQ(host.saveChangesQuestions,
+              std::vector<std::string>{"Save changes to pycrysfml-ce1.pcr before opening another file?"});
+    EXPECT_EQ(form.Edit(22).Text(), "9");
+    EXPECT_EQ(host.openAnswers.size(), 1u);
+    // Discard: the other file opens and the window is clean again.
+    host.saveChangesAnswers.push_back(SaveChangesAnswer::Discard);
+    form.ButtonOpenClick();
+    EXPECT_TRUE(host.openAnswers.empty());
+    EXPECT_EQ(Saved(), Default());
+    EXPECT_FALSE(form.IsModified());
+    EXPECT_EQ(form.FDocumentPath, other);
+}
+
+// Background points picked or removed around coded points keep each code with its point;
+// imported points bring no codes of their own.
+TEST_F(Open, PointCodesFollowTheirPointsWhenRowsShift) {
+    std::string text = Read(kCorpus + "pycrysfml-dy.pcr");
+    const std::string point = "         3.9800      4111.0000          0.00";
+    ASSERT_NE(text.find(point), std::string::npos);
+    text.replace(text.find(point), point.size(), "         3.9800      4111.0000         21.00");
+    ASSERT_TRUE(form.OpenPcr(dir.Write("coded.pcr", text)));
+    auto lines = [&] { return PcrLines(Saved()); };
+    auto has = [&](const std::string& line) {
+        const std::vector<std::string> l = lines();
+        return std::find(l.begin(), l.end(), line) != l.end();
+    };
+    ASSERT_TRUE(has("3.980   4111.000   21.00"));
+    ASSERT_GE(form.AddBackgroundPoint(1.0, 5000.0), 1);  // before every other point
+    EXPECT_TRUE(has("1.000   5000.000   0.00"));
+    EXPECT_TRUE(has("3.980   4111.000   21.00"));
+    EXPECT_TRUE(form.RemoveBackgroundPoint(1));
+    EXPECT_TRUE(has("3.980   4111.000   21.00"));
+    const std::string points = dir.Write("points.txt", "1.5 100\n2.5 200\n3.5 300\n");
+    host.openAnswers.push_back(points);
+    form.Button2Click();
+    EXPECT_TRUE(has("1.500   100.000"));
+    EXPECT_FALSE(has("1.500   100.000   0.00"));
+}
