@@ -13,8 +13,10 @@ PhaseFieldMap Text(const char* edit, size_t buffer, std::string TPhaseData::*m) 
 PhaseFieldMap Int(const char* edit, int32_t TPhaseData::*m) {
     return {edit, PhaseValueKind::Int, 10, "%d", nullptr, m, nullptr};
 }
-PhaseFieldMap Real(const char* edit, const char* fmt, float TPhaseData::*m) {
-    return {edit, PhaseValueKind::Real, 10, fmt, nullptr, nullptr, m};
+// Reals are read through the same 100 bytes as the writer reads them: a shorter buffer
+// would cut "1.02210E-03" to "1.02210E-" and store a thousand times the value.
+PhaseFieldMap Real(const char* edit, const char* fmt, float TPhaseData::*m, const char* smallFormat = nullptr) {
+    return {edit, PhaseValueKind::Real, 100, fmt, nullptr, nullptr, m, smallFormat};
 }
 
 }  // namespace
@@ -44,7 +46,7 @@ const std::vector<PhaseFieldMap>& PhaseFields() {
         Real("Edit56", "%.6f", &P::Alpha),
         Real("Edit57", "%.6f", &P::Beta),
         Real("Edit58", "%.6f", &P::Gamma),
-        Real("Edit59", "%.5f", &P::Scale),
+        Real("Edit59", "%.5f", &P::Scale, "%.5E"),
         Real("Edit60", "%.6f", &P::Shape1),
         Real("Edit61", "%.6f", &P::Bov),
         Real("Edit62", "%.6f", &P::Str1),

@@ -55,6 +55,9 @@ struct PhaseFieldMap {
     std::string TPhaseData::*text;
     int32_t TPhaseData::*integer;
     float TPhaseData::*real;
+    // For a real whose fixed text would lose the value (a refined scale factor such as
+    // 1.0221E-03 shown with five decimals), the format that keeps it; nullptr for none.
+    const char* smallFormat = nullptr;
 };
 
 const std::vector<PhaseFieldMap>& PhaseFields();

@@ -37,7 +37,8 @@ TEST_F(Phases, ValuesComeBackReformatted) {
     RoundTrip();
     EXPECT_EQ(E(41).Text(), "0.4");
     EXPECT_EQ(E(56).Text(), "90.000000");
-    EXPECT_EQ(E(59).Text(), "0.00001");
+    // A scale that five decimals would turn into 0.00001 comes back in exponent form.
+    EXPECT_EQ(E(59).Text(), "1.23000E-05");
     EXPECT_EQ(E(53).Text(), "1.234568");
     EXPECT_EQ(E(37).Text(), std::string(79, 'n'));
     EXPECT_EQ(E(52).Text(), std::string(19, 's'));
@@ -210,3 +211,22 @@ TEST_F(Phases, GermanSeparatorStillReadsTheProgramsOwnTexts) {
 }
 
 }  // namespace
+
+// Refined scale factors are small and come in exponent form: leaving a phase and coming
+// back keeps them, whether typed or opened, where a nine-character cut of "1.02210E-03"
+// once stored 1.0221 and five decimals once stored 0.00102.
+TEST_F(Phases, SmallScaleFactorsSurviveASwitch) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"1.02210E-03", "1.02210E-03"}, Case{"0.10221E-02", "1.02210E-03"},
+                          Case{"3.45E-06", "3.45000E-06"}, Case{"0.94155", "0.94155"}, Case{"0.00001", "0.00001"},
+                          Case{"  2.5e-4", "0.00025"}}) {
+        E(59).SetText(c.typed);
+        RoundTrip();
+        EXPECT_EQ(E(59).Text(), c.shown) << c.typed;
+        RoundTrip();
+        EXPECT_EQ(E(59).Text(), c.shown) << c.typed << ", twice";
+    }
+}
