@@ -22,28 +22,6 @@ const char* const kCifTitle = "From CIF";
 constexpr int kCellFields = 6;
 constexpr int kAtomColumns = 7;
 
-// UTF-8 to the core's Latin-1: characters beyond Latin-1 become "?", and a byte that
-// is no part of a UTF-8 sequence is taken as the Latin-1 character it already is.
-std::string Utf8ToLatin1(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool valid = len > 0 && i + static_cast<size_t>(len) <= s.size();
-        for (int k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        if (!valid || len == 1) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        uint32_t cp = c & (0x7F >> len);
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(cp <= 0xFF && (len == 2 && cp >= 0x80) ? static_cast<char>(cp) : '?');
-        i += static_cast<size_t>(len);
-    }
-    return out;
-}
 
 // Values the phase record holds in single precision; beyond it the store would fail.
 bool FitsSingle(double v) { return std::isfinite(v) && std::fabs(v) < FLT_MAX / 2; }

@@ -34,23 +34,6 @@ std::string LowerExtension(const std::string& path) {
     return ext;
 }
 
-// UTF-8 to Latin-1; false when the text holds a character Latin-1 has not (or is not UTF-8).
-bool Utf8ToLatin1(const std::string& utf8, std::string& latin1) {
-    latin1.clear();
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            latin1.push_back(static_cast<char>(c));
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() &&
-                   (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
-            latin1.push_back(static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F)));
-            ++i;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 

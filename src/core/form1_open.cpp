@@ -13,27 +13,6 @@ namespace {
 
 const char* const kOpenTitle = "Open PCR file";
 
-// A UTF-8 text as Latin-1, for the core's field texts; characters beyond Latin-1 become "?".
-std::string Utf8ToLatin1(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (len == 2 && i + 1 < s.size()) {
-            const unsigned v = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
-            out.push_back(v <= 0xFF ? static_cast<char>(v) : '?');
-        } else {
-            out.push_back('?');
-        }
-        i += len;
-    }
-    return out;
-}
 
 }  // namespace
 

@@ -74,23 +74,6 @@ bool IsRegularFile(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
-// UTF-8 to Latin-1; false when a character has no Latin-1 code.
-bool Utf8ToLatin1(const std::string& utf8, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            const auto d = static_cast<unsigned char>(utf8[++i]);
-            if ((d & 0xC0) != 0x80) return false;
-            out.push_back(static_cast<char>(((c & 0x03) << 6) | (d & 0x3F)));
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 // A background point keeps the refinement code an opened file gave it when rows shift
 // around it: the codes follow their points, and a new point has code 0.

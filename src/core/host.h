@@ -67,5 +67,10 @@ public:
 std::string ErrorBoxText(const std::string& message);
 
 std::string Latin1ToUtf8(const std::string& latin1);
+// UTF-8 to Latin-1; false when the text holds a character Latin-1 has not, or is not UTF-8.
+bool Utf8ToLatin1(const std::string& utf8, std::string& latin1);
+// UTF-8 to Latin-1 for texts from files: characters beyond Latin-1 become "?", and a byte
+// that is no part of a UTF-8 sequence is taken as the Latin-1 character it already is.
+std::string Utf8ToLatin1(const std::string& utf8);
 
 }  // namespace qv
