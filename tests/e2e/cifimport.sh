@@ -11,23 +11,11 @@ app="$build/src/app/quorvane"
 corpus=$(cd "$here/../../../shared/corpus/cif" && pwd)
 [ -x "$app" ] || { echo "missing $app" >&2; exit 1; }
 
-work=$(mktemp -d)
-display=:$((200 + RANDOM % 100))
-cleanup() {
-  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/xsession.sh"
 
 # Nothing remembered from an earlier run: a home of its own.
 mkdir -p "$work/home"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!

@@ -14,20 +14,8 @@ data="$here/../../../shared/corpus/data/ceo2.dat"
 [ -f "$data" ] || { echo "missing $data" >&2; exit 1; }
 data=$(cd "$(dirname "$data")" && pwd)/ceo2.dat
 
-work=$(mktemp -d)
-display=:$((200 + RANDOM % 100))
-cleanup() {
-  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/xsession.sh"
 fail() { echo "pattern: $*" >&2; [ -n "${pcr:-}" ] && echo "$pcr" >&2; echo "pattern: 0 passed, 1 failed"; exit 1; }
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 mkdir -p "$work/home"
 cc -o "$work/wmclose" "$here/wmclose.c" -lX11

@@ -10,19 +10,7 @@ build=$(cd "${1:-$here/../../build}" && pwd)
 app="$build/src/app/quorvane"
 [ -x "$app" ] || { echo "missing $app" >&2; exit 1; }
 
-work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-cleanup() {
-  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$here/xsession.sh"
 
 printf '! background of the hematite run\r\n10.0 200\r\n20.5   150.25\r\n40 120\r\n' > "$work/background.txt"
 
