@@ -23,8 +23,9 @@ struct Window {
         window.show();
         QCoreApplication::processEvents();
     }
-    // Everything the change asked for reaches the screen.
-    void Paint() { window.repaint(); }
+    // Everything the change asked for reaches the screen: the posted layouts and updates
+    // are delivered and the dirty parts of the window painted, as the event loop would.
+    void Paint() { QCoreApplication::processEvents(); }
 };
 
 // A count field set to a count and back, each change painted.

@@ -9,9 +9,12 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 
 #include "choicebox.h"
 #include "gridview.h"
@@ -40,6 +43,33 @@ QString SymbolFontText(const char* text) {
     }
     return out;
 }
+
+// A group box whose caption the program rewrites. QGroupBox repaints itself and all it
+// holds when its title changes; only the strip with the title and the top frame line
+// changes, so only that strip is repainted.
+class CaptionBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+    void SetCaption(const QString& caption) {
+        if (caption == title()) return;
+        const QRect before = TitleStrip();
+        const bool off = testAttribute(Qt::WA_UpdatesDisabled);
+        setAttribute(Qt::WA_UpdatesDisabled, true);
+        setTitle(caption);
+        setAttribute(Qt::WA_UpdatesDisabled, off);
+        update(before.united(TitleStrip()));
+    }
+
+private:
+    QRect TitleStrip() const {
+        QStyleOptionGroupBox opt;
+        initStyleOption(&opt);
+        const QRect label = style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, this);
+        const QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, this);
+        // The frame's rounded top corners reach a few pixels below its top line.
+        return QRect(0, 0, width(), std::max(label.bottom(), frame.top() + 4) + 1);
+    }
+};
 
 QLabel* PlaceLabel(const QString& text, QWidget* parent, int x, int y, const QString& name) {
     auto* label = new QLabel(text, parent);
@@ -128,12 +158,14 @@ void MainWindow::BuildPage(int page) {
     QWidget* sheet = pages_->widget(page);
     for (const GroupInfo& g : Groups()) {
         if (g.page != page) continue;
-        auto* box = new QGroupBox(sheet);
+        TCaption* caption = form_->FindCaption(g.name);
+        QGroupBox* box = caption ? new CaptionBox(sheet) : new QGroupBox(sheet);
         box->setObjectName(g.name);
         box->setGeometry(g.x, g.y, g.w, g.h);
-        if (TCaption* caption = form_->FindCaption(g.name)) {
+        if (caption) {
             box->setTitle(FromLatin1(caption->Text()));
-            caption->TextChanged.Connect([box, caption] { box->setTitle(FromLatin1(caption->Text())); });
+            caption->TextChanged.Connect(
+                [box, caption] { static_cast<CaptionBox*>(box)->SetCaption(FromLatin1(caption->Text())); });
         } else {
             box->setTitle(g.caption);
         }
