@@ -7,6 +7,7 @@
 #include <string>
 
 #include "benchhost.h"
+#include "fillwindow.h"
 #include "form1.h"
 #include "numtext.h"
 #include "textsink.h"
@@ -14,28 +15,6 @@
 using namespace qv;
 
 namespace {
-
-// Eight phases of a hundred atoms each, both point lists at a hundred points.
-void FillWindow(TForm1& f) {
-    f.ComboBox3.UserPick(7);
-    for (int p = 8; p >= 1; --p) {
-        f.SelectPhase(p);
-        f.Edit37.SetText("phase " + std::to_string(p));
-        f.Edit38.SetText("100");
-        for (int r = 1; r <= 100; ++r) {
-            f.StringGrid3.SetCell(1, r, "A" + std::to_string(r));
-            f.StringGrid3.SetCell(2, r, "FE");
-            for (int c = 3; c <= 5; ++c) f.StringGrid3.SetCell(c, r, FormatFixed(r * 0.001 * c, 5));
-        }
-    }
-    f.Edit4.SetText("100");
-    f.Edit5.SetText("100");
-    for (int r = 1; r <= 100; ++r)
-        for (TStringGrid* g : {&f.StringGrid1, &f.StringGrid2}) {
-            g->SetCell(1, r, FormatFixed(r * 1.5, 4));
-            g->SetCell(2, r, FormatFixed(r * 2.5, 4));
-        }
-}
 
 struct FilledWindow {
     BenchHost host;

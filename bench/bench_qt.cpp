@@ -2,12 +2,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
 #include "benchhost.h"
+#include "fillwindow.h"
 #include "mainwindow.h"
 #include "numtext.h"
 
@@ -65,6 +67,23 @@ void BM_QtPhaseSwitchHundredAtoms(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QtPhaseSwitchHundredAtoms)->Unit(benchmark::kMillisecond);
+
+// Clear Forms clicked on a full window: eight phases of a hundred atoms, both point
+// tables at a hundred rows. The window then shows the first page, painted.
+void BM_QtClearFormsAfterFullWindow(benchmark::State& state) {
+    Window w(kPageRemaining);
+    auto* clear = w.window.findChild<QPushButton*>("Button4");
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.window.Notebook()->setCurrentIndex(kPageRemaining);
+        FillWindow(w.window.Form());
+        w.Paint();
+        state.ResumeTiming();
+        QTest::mouseClick(clear, Qt::LeftButton);
+        w.Paint();
+    }
+}
+BENCHMARK(BM_QtClearFormsAfterFullWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 

@@ -151,21 +151,30 @@ char* WriteFixedFast(char* buf, double value, int decimals) {
                                           100000000000000ull,
                                           1000000000000000ull,
                                           10000000000000000ull,
-                                          100000000000000000ull};
+                                          100000000000000000ull,
+                                          1000000000000000000ull};  // whole parts up to 2^63 need 10^18
     uint64_t q;  // the rounded value times 10^decimals
     if (m == 0) {
         q = 0;
-    } else if (e >= 0) {
-        if (e > 10) return nullptr;
-        const unsigned __int128 n = static_cast<unsigned __int128>(m << e) * kPow10[decimals];
-        if (n >> 63) return nullptr;
-        q = static_cast<uint64_t>(n);
     } else {
-        const int s = -e;
-        const unsigned __int128 n = static_cast<unsigned __int128>(m) * kPow10[decimals];  // < 2^110
-        if (s > 110) {
-            q = 0;  // below half a unit of the last decimal
+        // Trailing zero bits carry nothing; without them most values fit 64-bit arithmetic.
+        const int tz = __builtin_ctzll(m);
+        m >>= tz;
+        e += tz;
+        if (e >= 0) {
+            if (e > 10) return nullptr;
+            const unsigned __int128 n = static_cast<unsigned __int128>(m << e) * kPow10[decimals];
+            if (n >> 63) return nullptr;
+            q = static_cast<uint64_t>(n);
+        } else if (const int s = -e; s < 64 && m <= ~uint64_t{0} / kPow10[decimals]) {
+            const uint64_t n = m * kPow10[decimals];
+            q = n >> s;
+            const uint64_t rest = n & ((uint64_t{1} << s) - 1), half = uint64_t{1} << (s - 1);
+            if (rest > half || (rest == half && (q & 1))) ++q;
+        } else if (s > 110) {
+            q = 0;  // below half a unit of the last decimal: m * 10^decimals < 2^110
         } else {
+            const unsigned __int128 n = static_cast<unsigned __int128>(m) * kPow10[decimals];
             const unsigned __int128 whole = n >> s;
             if (whole >> 63) return nullptr;
             q = static_cast<uint64_t>(whole);
@@ -174,26 +183,24 @@ char* WriteFixedFast(char* buf, double value, int decimals) {
             if (rest > half || (rest == half && (q & 1))) ++q;
         }
     }
-    char digits[24];
-    char* d = digits + sizeof digits;
-    do {
-        *--d = static_cast<char>('0' + q % 10);
-        q /= 10;
-    } while (q != 0);
-    // At least one digit before the point.
-    while (digits + sizeof digits - d < decimals + 1) *--d = '0';
-    const size_t count = static_cast<size_t>(digits + sizeof digits - d);
+    // Written from the right: the decimals, the point, then at least one whole digit.
+    uint64_t whole = q / kPow10[decimals], frac = q % kPow10[decimals];
+    int wholeDigits = 1;
+    while (wholeDigits < 19 && whole >= kPow10[wholeDigits]) ++wholeDigits;
     char* p = buf;
     if (negative) *p++ = '-';
-    const size_t whole = count - static_cast<size_t>(decimals);
-    std::memcpy(p, d, whole);
-    p += whole;
-    if (decimals > 0) {
-        *p++ = '.';
-        std::memcpy(p, d + whole, static_cast<size_t>(decimals));
-        p += decimals;
+    char* const end = p + wholeDigits + (decimals > 0 ? decimals + 1 : 0);
+    char* w = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--w = static_cast<char>('0' + frac % 10);
+        frac /= 10;
     }
-    return p;
+    if (decimals > 0) *--w = '.';
+    do {
+        *--w = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    return end;
 }
 
 // Appends a converted piece, padded to width on the left (or on the right when left-aligned).
@@ -304,9 +311,8 @@ std::string FormatFixed(double value, int decimals, int width) {
     char buf[32];
     if (const char* end = std::isfinite(value) ? WriteFixedFast(buf, value, decimals) : nullptr) {
         const size_t n = static_cast<size_t>(end - buf);
-        std::string s;
-        s.reserve(std::max(n, static_cast<size_t>(std::max(width, 0))));
-        if (width > 0 && n < static_cast<size_t>(width)) s.append(static_cast<size_t>(width) - n, ' ');
+        if (width <= 0 || n >= static_cast<size_t>(width)) return std::string(buf, n);
+        std::string s(static_cast<size_t>(width) - n, ' ');
         s.append(buf, n);
         return s;
     }
