@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "benchhost.h"
 #include "fillwindow.h"
 #include "form1.h"
@@ -45,6 +47,31 @@ void BM_SaveEightPhasesToDisk(benchmark::State& state) {
     std::filesystem::remove(w.host.answer);
 }
 BENCHMARK(BM_SaveEightPhasesToDisk)->Unit(benchmark::kMillisecond);
+
+// The disk's own share of that save: the same bytes written to a new file beside the
+// target, synced and renamed over it, with nothing to format.
+void BM_SyncSameBytesToDisk(benchmark::State& state) {
+    FilledWindow w;
+    StringSink sink;
+    w.f.WritePcr(sink);
+    const std::string& bytes = sink.Bytes();
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string temp = (dir / "quorvane-bench-sync.tmp").string();
+    const std::string target = (dir / "quorvane-bench-sync.pcr").string();
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(temp.c_str(), "wbx");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0 ||
+            ::fsync(::fileno(f)) != 0) {
+            state.SkipWithError("cannot write the temporary file");
+            if (f) std::fclose(f);
+            break;
+        }
+        std::fclose(f);
+        std::filesystem::rename(temp, target);
+    }
+    std::filesystem::remove(target);
+}
+BENCHMARK(BM_SyncSameBytesToDisk)->Unit(benchmark::kMillisecond);
 
 void BM_PhaseSwitchHundredAtoms(benchmark::State& state) {
     FilledWindow w;

@@ -85,6 +85,15 @@ void BM_QtClearFormsAfterFullWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_QtClearFormsAfterFullWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// Not an interaction: the whole window painted again, page by page, for comparison with
+// what the interactions above paint.
+void BM_QtWholeWindowRepaint(benchmark::State& state, Page page) {
+    Window w(page);
+    for (auto _ : state) w.window.repaint();
+}
+BENCHMARK_CAPTURE(BM_QtWholeWindowRepaint, General, kPageGeneral)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QtWholeWindowRepaint, Phases, kPagePhases)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
