@@ -12,6 +12,7 @@
 #include "fillwindow.h"
 #include "mainwindow.h"
 #include "numtext.h"
+#include "phasestore.h"
 
 using namespace qv;
 
@@ -67,6 +68,33 @@ void BM_QtPhaseSwitchHundredAtoms(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QtPhaseSwitchHundredAtoms)->Unit(benchmark::kMillisecond);
+
+// The same switch between phases that differ in every phase field as well, so that the
+// whole Phase(s) page changes.
+void BM_QtPhaseSwitchEveryFieldDiffers(benchmark::State& state) {
+    Window w(kPagePhases);
+    TForm1& f = w.window.Form();
+    f.ComboBox3.UserPick(1);
+    for (int p = 2; p >= 1; --p) {
+        f.SelectPhase(p);
+        f.Edit38.SetText("100");
+        for (const PhaseFieldMap& m : PhaseFields())
+            if (std::string(m.edit) != "Edit38") f.FindEdit(m.edit)->SetText(std::to_string(p * 3 + 1));
+        for (int r = 1; r <= 100; ++r) {
+            f.StringGrid3.SetCell(1, r, (p == 1 ? "A" : "B") + std::to_string(r));
+            for (int c = 2; c <= 5; ++c) f.StringGrid3.SetCell(c, r, FormatFixed(r * 0.01 * p, 5));
+        }
+    }
+    auto* one = w.window.findChild<QRadioButton*>("RadioGroup1_1");
+    auto* two = w.window.findChild<QRadioButton*>("RadioGroup1_2");
+    bool toTwo = true;
+    for (auto _ : state) {
+        QTest::mouseClick(toTwo ? two : one, Qt::LeftButton);
+        w.Paint();
+        toTwo = !toTwo;
+    }
+}
+BENCHMARK(BM_QtPhaseSwitchEveryFieldDiffers)->Unit(benchmark::kMillisecond);
 
 // Clear Forms clicked on a full window: eight phases of a hundred atoms, both point
 // tables at a hundred rows. The window then shows the first page, painted.

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QPainter>
 #include <QRadioButton>
+#include <QStaticText>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTabWidget>
@@ -71,8 +73,42 @@ private:
     }
 };
 
+// A label of one line of plain text that keeps its text laid out between paints: QLabel
+// lays it out again at every paint, which is most of what the labels cost when a page is
+// painted. It paints as QLabel does: left, centred vertically, in its foreground colour.
+class TextLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        const QString t = text();
+        if (t.contains(QLatin1Char('&')) || t.contains(QLatin1Char('\n')) || Qt::mightBeRichText(t) || wordWrap() ||
+            alignment() != (Qt::AlignLeft | Qt::AlignVCenter) || margin() != 0 || indent() >= 0 ||
+            frameWidth() != 0 || layoutDirection() != Qt::LeftToRight) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        if (t != laidOut_.text() || font() != laidOutFont_) {
+            laidOut_.setText(t);
+            laidOut_.setTextFormat(Qt::PlainText);
+            laidOut_.setPerformanceHint(QStaticText::AggressiveCaching);
+            laidOut_.prepare(QTransform(), font());
+            laidOutFont_ = font();
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        const QRect r = contentsRect();
+        painter.drawStaticText(QPointF(r.x(), r.y() + (r.height() - QFontMetricsF(font()).height()) / 2), laidOut_);
+    }
+
+private:
+    QStaticText laidOut_;
+    QFont laidOutFont_;
+};
+
 QLabel* PlaceLabel(const QString& text, QWidget* parent, int x, int y, const QString& name) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TextLabel(text, parent);
     label->setObjectName(name);
     label->adjustSize();
     label->move(x, y);
