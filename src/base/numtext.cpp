@@ -183,23 +183,24 @@ char* WriteFixedFast(char* buf, double value, int decimals) {
             if (rest > half || (rest == half && (q & 1))) ++q;
         }
     }
-    // Written from the right: the decimals, the point, then at least one whole digit.
-    uint64_t whole = q / kPow10[decimals], frac = q % kPow10[decimals];
-    int wholeDigits = 1;
-    while (wholeDigits < 19 && whole >= kPow10[wholeDigits]) ++wholeDigits;
+    // Written from the right: the decimals, the point, then at least one whole digit. The
+    // length comes from comparisons, the digits from divisions by constants only.
+    int digits = 1;  // q <= 2^63 has at most 19
+    while (digits < 19 && q >= kPow10[digits]) ++digits;
+    digits = std::max(digits, decimals + 1);
     char* p = buf;
     if (negative) *p++ = '-';
-    char* const end = p + wholeDigits + (decimals > 0 ? decimals + 1 : 0);
+    char* const end = p + digits + (decimals > 0 ? 1 : 0);
     char* w = end;
     for (int i = 0; i < decimals; ++i) {
-        *--w = static_cast<char>('0' + frac % 10);
-        frac /= 10;
+        *--w = static_cast<char>('0' + q % 10);
+        q /= 10;
     }
     if (decimals > 0) *--w = '.';
-    do {
-        *--w = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
+    while (w > p) {
+        *--w = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
     return end;
 }
 

@@ -9,7 +9,7 @@ namespace qv {
 namespace {
 
 constexpr int kAtomColumns = 7;
-const char* const kBlank = " ";
+const std::string kBlank = " ";
 
 }  // namespace
 
