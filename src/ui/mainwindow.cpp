@@ -8,15 +8,21 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QApplication>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QStaticText>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "choicebox.h"
 #include "gridview.h"
@@ -107,6 +113,83 @@ private:
     QFont laidOutFont_;
 };
 
+// The window's style, with the frames of text fields and group boxes drawn from cached
+// pictures: the style strokes a field's rounded outline with antialiasing, and stretches a
+// picture over a group box, at every paint; that is most of what painting a page costs.
+// A frame depends only on its size, state, palette and font height, so one picture serves
+// every frame alike.
+class CachedFrameStyle : public QProxyStyle {
+public:
+    explicit CachedFrameStyle(QStyle* base) : QProxyStyle(base) {}
+
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(opt);
+        if ((pe != PE_FrameLineEdit && pe != PE_FrameGroupBox) || !frame || opt->rect.isEmpty() || !p->device()) {
+            QProxyStyle::drawPrimitive(pe, opt, p, w);
+            return;
+        }
+        // A group box frame leaves room for a title unless the box has none.
+        const auto* box = qobject_cast<const QGroupBox*>(w);
+        const bool untitled = box && !box->isCheckable() && box->title().isEmpty();
+        const qreal dpr = p->device()->devicePixelRatio();
+        const Key key{pe,
+                      opt->rect.width(),
+                      opt->rect.height(),
+                      static_cast<int>(opt->state),
+                      opt->palette.cacheKey(),
+                      static_cast<int>(opt->palette.currentColorGroup()),
+                      frame->lineWidth,
+                      opt->fontMetrics.height(),
+                      untitled,
+                      dpr};
+        auto it = cache_.find(key);
+        if (it == cache_.end()) {
+            // A frame seen once is drawn as it is: the first paint of the window pays nothing
+            // for pictures that it may never need again.
+            if (cache_.size() > 256) cache_.clear();
+            cache_.emplace(key, QPixmap());
+            QProxyStyle::drawPrimitive(pe, opt, p, w);
+            return;
+        }
+        if (it->second.isNull()) {
+            QPixmap picture(opt->rect.size() * dpr);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            QStyleOptionFrame at(*frame);
+            at.rect = QRect(QPoint(0, 0), opt->rect.size());
+            QPainter painter(&picture);
+            QProxyStyle::drawPrimitive(pe, &at, &painter, w);
+            painter.end();
+            it->second = std::move(picture);
+        }
+        p->drawPixmap(opt->rect.topLeft(), it->second);
+    }
+
+private:
+    struct Key {
+        PrimitiveElement pe;
+        int w, h, state;
+        qint64 palette;
+        int group, lineWidth, fontHeight;
+        bool untitled;
+        qreal dpr;
+        bool operator<(const Key& o) const {
+            return std::tie(pe, w, h, state, palette, group, lineWidth, fontHeight, untitled, dpr) <
+                   std::tie(o.pe, o.w, o.h, o.state, o.palette, o.group, o.lineWidth, o.fontHeight, o.untitled, o.dpr);
+        }
+    };
+    mutable std::map<Key, QPixmap> cache_;
+};
+
+QStyle* FieldStyle() {
+    static QStyle* style = [] {
+        auto* s = new CachedFrameStyle(QStyleFactory::create(QApplication::style()->name()));
+        s->setParent(qApp);
+        return s;
+    }();
+    return style;
+}
+
 QLabel* PlaceLabel(const QString& text, QWidget* parent, int x, int y, const QString& name) {
     auto* label = new TextLabel(text, parent);
     label->setObjectName(name);
@@ -196,6 +279,7 @@ void MainWindow::BuildPage(int page) {
         if (g.page != page) continue;
         TCaption* caption = form_->FindCaption(g.name);
         QGroupBox* box = caption ? new CaptionBox(sheet) : new QGroupBox(sheet);
+        box->setStyle(FieldStyle());
         box->setObjectName(g.name);
         box->setGeometry(g.x, g.y, g.w, g.h);
         if (caption) {
@@ -258,6 +342,7 @@ void MainWindow::BuildField(const FieldInfo& f, QWidget* box) {
     if (f.kind == FieldKind::Edit) {
         TEdit& edit = *form_->FindEdit(f.name);
         auto* line = new QLineEdit(FromLatin1(edit.Text()), box);
+        line->setStyle(FieldStyle());
         line->setCursorPosition(0);
         line->setToolTip(HintToolTip(edit.Hint));
         connect(line, &QLineEdit::textEdited, this, [this, &edit](const QString& text) {
@@ -282,6 +367,7 @@ void MainWindow::BuildField(const FieldInfo& f, QWidget* box) {
 
 void MainWindow::BuildSelector(const PlacedInfo& s, QWidget* page, TRadioGroup& core) {
     auto* box = new QGroupBox(FromLatin1(core.Caption), page);
+    box->setStyle(FieldStyle());
     box->setObjectName(s.name);
     box->setGeometry(s.x, s.y, s.w, s.h);
     auto* buttons = new QButtonGroup(box);
