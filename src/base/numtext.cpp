@@ -204,6 +204,31 @@ char* WriteFixedFast(char* buf, double value, int decimals) {
     return end;
 }
 
+// Writes the decimal text of value so that it ends at end (12 bytes at most); returns its
+// start. Two digits at a time.
+char* WriteIntBefore(char* end, int32_t value) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    uint32_t u = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    char* p = end;
+    while (u >= 100) {
+        const uint32_t pair = (u % 100) * 2;
+        u /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (u >= 10) {
+        *--p = kPairs[u * 2 + 1];
+        *--p = kPairs[u * 2];
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    if (value < 0) *--p = '-';
+    return p;
+}
+
 // Appends a converted piece, padded to width on the left (or on the right when left-aligned).
 void AppendPadded(std::string& out, std::string_view piece, int width, bool leftAlign) {
     const size_t pad = width > 0 && piece.size() < static_cast<size_t>(width) ? width - piece.size() : 0;
@@ -303,9 +328,9 @@ std::string_view ReadThroughBuffer(std::string_view text, size_t n) {
 }
 
 std::string FormatInt(int32_t value) {
-    char buf[16];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, res.ptr);
+    char buf[12];
+    char* const end = buf + sizeof buf;
+    return std::string(WriteIntBefore(end, value), end);
 }
 
 std::string FormatFixed(double value, int decimals, int width) {
@@ -381,7 +406,10 @@ void AppendFormat(std::string& out, std::string_view fmt, std::initializer_list<
                 const FmtArg& a = take();
                 auto* v = std::get_if<int32_t>(&a);
                 if (!v) throw std::logic_error("%d expects an integer");
-                end = std::to_chars(buf, buf + sizeof buf, *v).ptr;
+                char* const last = buf + sizeof buf;
+                const char* first = WriteIntBefore(last, *v);
+                AppendPadded(out, std::string_view(first, static_cast<size_t>(last - first)), width, leftAlign);
+                continue;
             } else {
                 const double v = asDouble(take());
                 if (std::isfinite(v)) end = WriteFixedFast(buf, v, precision < 0 ? 6 : precision);
