@@ -95,22 +95,33 @@ protected:
             QLabel::paintEvent(e);
             return;
         }
-        if (t != laidOut_.text() || font() != laidOutFont_) {
+        const QFont f = font();
+        if (t != laidOut_.text() || f != preparedFont_) {
+            // A text painted once is painted as QLabel paints it: the first paint of the
+            // window lays out nothing it may never paint again.
+            if (t != seen_ || f != seenFont_) {
+                seen_ = t;
+                seenFont_ = f;
+                QLabel::paintEvent(e);
+                return;
+            }
             laidOut_.setText(t);
             laidOut_.setTextFormat(Qt::PlainText);
             laidOut_.setPerformanceHint(QStaticText::AggressiveCaching);
-            laidOut_.prepare(QTransform(), font());
-            laidOutFont_ = font();
+            laidOut_.prepare(QTransform(), f);
+            preparedFont_ = f;
         }
         QPainter painter(this);
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
         const QRect r = contentsRect();
-        painter.drawStaticText(QPointF(r.x(), r.y() + (r.height() - QFontMetricsF(font()).height()) / 2), laidOut_);
+        painter.drawStaticText(QPointF(r.x(), r.y() + (r.height() - QFontMetricsF(f).height()) / 2), laidOut_);
     }
 
 private:
+    QString seen_;
+    QFont seenFont_;
     QStaticText laidOut_;
-    QFont laidOutFont_;
+    QFont preparedFont_;
 };
 
 // The window's style, with the frames of text fields and group boxes drawn from cached
