@@ -245,6 +245,36 @@ std::string ToChars(double value, std::chars_format fmt, int decimals) {
     return buf;
 }
 
+// The common texts in one pass: [blanks][sign]digits[separator digits], 19 digits at most
+// in all and no exponent, whose digits make an integer of at most 2^53 and whose fraction
+// has 22 digits at most, so that one exact division gives the correctly rounded value, as
+// DecimalToDouble would. Strict: blanks are spaces only, and only spaces may follow.
+// Returns false for every other text, which the general rules then read.
+bool ReadShortDecimal(std::string_view t, bool strict, double& value) {
+    size_t i = 0;
+    while (i < t.size() && (strict ? t[i] == ' ' : IsSpace(t[i]))) ++i;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+    uint64_t w = 0;
+    int digits = 0, fraction = 0;
+    for (; i < t.size() && IsDigit(t[i]); ++i, ++digits) w = w * 10 + static_cast<uint64_t>(t[i] - '0');
+    if (i < t.size() && (t[i] == '.' || (strict && t[i] == g_regionalSeparator))) {
+        for (++i; i < t.size() && IsDigit(t[i]); ++i, ++digits, ++fraction)
+            w = w * 10 + static_cast<uint64_t>(t[i] - '0');
+    }
+    if (digits == 0 || digits > 19 || w > (uint64_t{1} << 53) || fraction > 22) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) return false;
+    if (strict) {
+        while (i < t.size() && t[i] == ' ') ++i;
+        if (i != t.size()) return false;
+    }
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double v = static_cast<double>(w) / kPow10[fraction];
+    value = neg ? -v : v;
+    return true;
+}
+
 }  // namespace
 
 void SetRegionalDecimalSeparator(char sep) { g_regionalSeparator = sep ? sep : '.'; }
@@ -262,6 +292,7 @@ int32_t ReadInt(std::string_view t) {
 }
 
 double ReadReal(std::string_view t) {
+    if (double v; ReadShortDecimal(t, false, v)) return v;
     size_t i = 0;
     while (i < t.size() && IsSpace(t[i])) ++i;
     bool neg = false;
@@ -288,6 +319,7 @@ double ReadReal(std::string_view t) {
 }
 
 double ReadStrictReal(std::string_view t) {
+    if (double v; ReadShortDecimal(t, true, v)) return v;
     auto fail = [&]() -> double {
         throw EConvertError("'" + std::string(t) + "' is not a valid floating point value");
     };
