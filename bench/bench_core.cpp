@@ -8,7 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "benchhost.h"
+#include "fillwindow.h"
 #include "form1.h"
 #include "numtext.h"
 #include "pcrdocument.h"
@@ -17,28 +20,6 @@
 using namespace qv;
 
 namespace {
-
-// Eight phases of a hundred atoms each, both point lists at a hundred points.
-void FillWindow(TForm1& f) {
-    f.ComboBox3.UserPick(7);
-    for (int p = 8; p >= 1; --p) {
-        f.SelectPhase(p);
-        f.Edit37.SetText("phase " + std::to_string(p));
-        f.Edit38.SetText("100");
-        for (int r = 1; r <= 100; ++r) {
-            f.StringGrid3.SetCell(1, r, "A" + std::to_string(r));
-            f.StringGrid3.SetCell(2, r, "FE");
-            for (int c = 3; c <= 5; ++c) f.StringGrid3.SetCell(c, r, FormatFixed(r * 0.001 * c, 5));
-        }
-    }
-    f.Edit4.SetText("100");
-    f.Edit5.SetText("100");
-    for (int r = 1; r <= 100; ++r)
-        for (TStringGrid* g : {&f.StringGrid1, &f.StringGrid2}) {
-            g->SetCell(1, r, FormatFixed(r * 1.5, 4));
-            g->SetCell(2, r, FormatFixed(r * 2.5, 4));
-        }
-}
 
 struct FilledWindow {
     BenchHost host;
@@ -69,6 +50,31 @@ void BM_SaveEightPhasesToDisk(benchmark::State& state) {
     std::filesystem::remove(w.host.answer);
 }
 BENCHMARK(BM_SaveEightPhasesToDisk)->Unit(benchmark::kMillisecond);
+
+// The disk's own share of that save: the same bytes written to a new file beside the
+// target, synced and renamed over it, with nothing to format.
+void BM_SyncSameBytesToDisk(benchmark::State& state) {
+    FilledWindow w;
+    StringSink sink;
+    w.f.WritePcr(sink);
+    const std::string& bytes = sink.Bytes();
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string temp = (dir / "quorvane-bench-sync.tmp").string();
+    const std::string target = (dir / "quorvane-bench-sync.pcr").string();
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(temp.c_str(), "wbx");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0 ||
+            ::fsync(::fileno(f)) != 0) {
+            state.SkipWithError("cannot write the temporary file");
+            if (f) std::fclose(f);
+            break;
+        }
+        std::fclose(f);
+        std::filesystem::rename(temp, target);
+    }
+    std::filesystem::remove(target);
+}
+BENCHMARK(BM_SyncSameBytesToDisk)->Unit(benchmark::kMillisecond);
 
 void BM_PhaseSwitchHundredAtoms(benchmark::State& state) {
     FilledWindow w;

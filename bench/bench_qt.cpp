@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -10,9 +11,11 @@
 #include <fstream>
 
 #include "benchhost.h"
+#include "fillwindow.h"
 #include "mainwindow.h"
 #include "numtext.h"
 #include "textsink.h"
+#include "phasestore.h"
 
 using namespace qv;
 
@@ -26,8 +29,9 @@ struct Window {
         window.show();
         QCoreApplication::processEvents();
     }
-    // Everything the change asked for reaches the screen.
-    void Paint() { window.repaint(); }
+    // Everything the change asked for reaches the screen: the posted layouts and updates
+    // are delivered and the dirty parts of the window painted, as the event loop would.
+    void Paint() { QCoreApplication::processEvents(); }
 };
 
 // A count field set to a count and back, each change painted.
@@ -113,6 +117,59 @@ void BM_QtOpenEightPhases(benchmark::State& state, Page page) {
 }
 BENCHMARK_CAPTURE(BM_QtOpenEightPhases, ShowingPhases, kPagePhases)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_QtOpenEightPhases, ShowingPoints, kPageInstrumental)->Unit(benchmark::kMillisecond);
+
+// The same switch between phases that differ in every phase field as well, so that the
+// whole Phase(s) page changes.
+void BM_QtPhaseSwitchEveryFieldDiffers(benchmark::State& state) {
+    Window w(kPagePhases);
+    TForm1& f = w.window.Form();
+    f.ComboBox3.UserPick(1);
+    for (int p = 2; p >= 1; --p) {
+        f.SelectPhase(p);
+        f.Edit38.SetText("100");
+        for (const PhaseFieldMap& m : PhaseFields())
+            if (std::string(m.edit) != "Edit38") f.FindEdit(m.edit)->SetText(std::to_string(p * 3 + 1));
+        for (int r = 1; r <= 100; ++r) {
+            f.StringGrid3.SetCell(1, r, (p == 1 ? "A" : "B") + std::to_string(r));
+            for (int c = 2; c <= 5; ++c) f.StringGrid3.SetCell(c, r, FormatFixed(r * 0.01 * p, 5));
+        }
+    }
+    auto* one = w.window.findChild<QRadioButton*>("RadioGroup1_1");
+    auto* two = w.window.findChild<QRadioButton*>("RadioGroup1_2");
+    bool toTwo = true;
+    for (auto _ : state) {
+        QTest::mouseClick(toTwo ? two : one, Qt::LeftButton);
+        w.Paint();
+        toTwo = !toTwo;
+    }
+}
+BENCHMARK(BM_QtPhaseSwitchEveryFieldDiffers)->Unit(benchmark::kMillisecond);
+
+// Clear Forms clicked on a full window: eight phases of a hundred atoms, both point
+// tables at a hundred rows. The window then shows the first page, painted.
+void BM_QtClearFormsAfterFullWindow(benchmark::State& state) {
+    Window w(kPageRemaining);
+    auto* clear = w.window.findChild<QPushButton*>("Button4");
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.window.Notebook()->setCurrentIndex(kPageRemaining);
+        FillWindow(w.window.Form());
+        w.Paint();
+        state.ResumeTiming();
+        QTest::mouseClick(clear, Qt::LeftButton);
+        w.Paint();
+    }
+}
+BENCHMARK(BM_QtClearFormsAfterFullWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Not an interaction: the whole window painted again, page by page, for comparison with
+// what the interactions above paint.
+void BM_QtWholeWindowRepaint(benchmark::State& state, Page page) {
+    Window w(page);
+    for (auto _ : state) w.window.repaint();
+}
+BENCHMARK_CAPTURE(BM_QtWholeWindowRepaint, General, kPageGeneral)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QtWholeWindowRepaint, Phases, kPagePhases)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

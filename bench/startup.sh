@@ -1,23 +1,39 @@
 #!/usr/bin/env bash
-# Start-up to first paint, Quorvane against a bare Qt Widgets window, measured in one run.
+# Start-up to first paint, and resident memory at first paint, for Quorvane against two
+# yardsticks measured in the same run, interleaved: a bare Qt Widgets window, and the
+# smallest Qt Widgets window that draws text (a label, a line edit and a combo box), which
+# pays for fonts as Quorvane does.
 # Usage: bench/startup.sh [build-dir] [runs]
 set -euo pipefail
 build=${1:-build}
 runs=${2:-30}
-for b in startup_bare startup_quorvane; do [ -x "$build/bench/$b" ] || { echo "missing $build/bench/$b" >&2; exit 1; }; done
+programs=(startup_bare startup_text startup_quorvane)
+for b in "${programs[@]}"; do [ -x "$build/bench/$b" ] || { echo "missing $build/bench/$b" >&2; exit 1; }; done
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-time_ms() {
-  local start end
+# One run: "microseconds rss_kb".
+run() {
+  local start end out
   start=$(date +%s%N)
-  "$1" >/dev/null 2>&1
+  out=$("$1" 2>/dev/null)
   end=$(date +%s%N)
-  echo $(( (end - start) / 1000 ))
+  echo "$(( (end - start) / 1000 )) $(sed -n 's/^rss_kb //p' <<<"$out")"
 }
-bare=(); ours=()
+declare -A times rss
 for _ in $(seq "$runs"); do
-  bare+=("$(time_ms "$build/bench/startup_bare")")
-  ours+=("$(time_ms "$build/bench/startup_quorvane")")
+  for b in "${programs[@]}"; do
+    read -r t m < <(run "$build/bench/$b")
+    times[$b]+="$t "
+    rss[$b]+="$m "
+  done
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-mb=$(median "${bare[@]}"); mo=$(median "${ours[@]}")
-awk -v b="$mb" -v o="$mo" 'BEGIN { printf "bare Qt window: %.1f ms\nQuorvane:       %.1f ms\nratio:          %.2f\n", b/1000, o/1000, o/b }'
+median() { printf '%s\n' $1 | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+tb=$(median "${times[startup_bare]}"); tt=$(median "${times[startup_text]}"); tq=$(median "${times[startup_quorvane]}")
+mb=$(median "${rss[startup_bare]}"); mt=$(median "${rss[startup_text]}"); mq=$(median "${rss[startup_quorvane]}")
+awk -v tb="$tb" -v tt="$tt" -v tq="$tq" -v mb="$mb" -v mt="$mt" -v mq="$mq" -v n="$runs" 'BEGIN {
+  printf "median of %d runs    start to first paint   resident at first paint\n", n
+  printf "bare Qt window:      %6.1f ms              %6.1f MB\n", tb/1000, mb/1024
+  printf "text window:         %6.1f ms              %6.1f MB\n", tt/1000, mt/1024
+  printf "Quorvane:            %6.1f ms              %6.1f MB\n", tq/1000, mq/1024
+  printf "ratio to bare:       %6.2f                 %6.2f\n", tq/tb, mq/mb
+  printf "ratio to text:       %6.2f (target 1.05)   %6.2f (target 1.2)\n", tq/tt, mq/mt
+}'

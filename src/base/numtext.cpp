@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -26,6 +27,23 @@ int64_t AddExponentDigit(int64_t e, char digit) {
 // The double nearest to the decimal number intPart.fracPart x 10^exp10.
 double DecimalToDouble(bool negative, std::string_view intPart, std::string_view fracPart,
                        int64_t exp10) {
+    // Most texts are short decimals: when the digits make an integer of at most 2^53 and
+    // the power of ten is exact (10^22 at most), one multiplication or division gives the
+    // correctly rounded result.
+    if (intPart.size() + fracPart.size() <= 19 && exp10 >= -22 && exp10 <= 22) {
+        uint64_t w = 0;
+        for (char c : intPart) w = w * 10 + static_cast<uint64_t>(c - '0');
+        for (char c : fracPart) w = w * 10 + static_cast<uint64_t>(c - '0');
+        const int64_t scale = exp10 - static_cast<int64_t>(fracPart.size());
+        if (w <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+            static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            double value = static_cast<double>(w);
+            value = scale >= 0 ? value * kPow10[scale] : value / kPow10[-scale];
+            return negative ? -value : value;
+        }
+    }
     std::string digits;
     digits.reserve(std::min<size_t>(intPart.size() + fracPart.size(), 1024));
     // Leading zeros carry no value; skip them without copying.
@@ -97,12 +115,164 @@ void PadLeft(std::string& s, int width) {
     if (width > 0 && s.size() < static_cast<size_t>(width)) s.insert(0, width - s.size(), ' ');
 }
 
+// Writes the fixed notation of a finite value with `decimals` digits after the point into
+// buf, rounded on the exact binary value with ties to even, as the general path does;
+// returns the end, or nullptr where the value needs the general path (large magnitudes,
+// many decimals). Exact integer arithmetic: value = m * 2^e, so value * 10^d rounds to
+// (m * 10^d) >> -e with the bits shifted out deciding.
+char* WriteFixedFast(char* buf, double value, int decimals) {
+    if (decimals < 0 || decimals > 17) return nullptr;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = bits >> 63;
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+    int e;
+    if (biased == 0) {
+        e = -1074;
+    } else {
+        m |= uint64_t{1} << 52;
+        e = biased - 1075;
+    }
+    static constexpr uint64_t kPow10[] = {1ull,
+                                          10ull,
+                                          100ull,
+                                          1000ull,
+                                          10000ull,
+                                          100000ull,
+                                          1000000ull,
+                                          10000000ull,
+                                          100000000ull,
+                                          1000000000ull,
+                                          10000000000ull,
+                                          100000000000ull,
+                                          1000000000000ull,
+                                          10000000000000ull,
+                                          100000000000000ull,
+                                          1000000000000000ull,
+                                          10000000000000000ull,
+                                          100000000000000000ull,
+                                          1000000000000000000ull};  // whole parts up to 2^63 need 10^18
+    uint64_t q;  // the rounded value times 10^decimals
+    if (m == 0) {
+        q = 0;
+    } else {
+        // Trailing zero bits carry nothing; without them most values fit 64-bit arithmetic.
+        const int tz = __builtin_ctzll(m);
+        m >>= tz;
+        e += tz;
+        if (e >= 0) {
+            if (e > 10) return nullptr;
+            const unsigned __int128 n = static_cast<unsigned __int128>(m << e) * kPow10[decimals];
+            if (n >> 63) return nullptr;
+            q = static_cast<uint64_t>(n);
+        } else if (const int s = -e; s < 64 && m <= ~uint64_t{0} / kPow10[decimals]) {
+            const uint64_t n = m * kPow10[decimals];
+            q = n >> s;
+            const uint64_t rest = n & ((uint64_t{1} << s) - 1), half = uint64_t{1} << (s - 1);
+            if (rest > half || (rest == half && (q & 1))) ++q;
+        } else if (s > 110) {
+            q = 0;  // below half a unit of the last decimal: m * 10^decimals < 2^110
+        } else {
+            const unsigned __int128 n = static_cast<unsigned __int128>(m) * kPow10[decimals];
+            const unsigned __int128 whole = n >> s;
+            if (whole >> 63) return nullptr;
+            q = static_cast<uint64_t>(whole);
+            const unsigned __int128 rest = n - (whole << s);
+            const unsigned __int128 half = static_cast<unsigned __int128>(1) << (s - 1);
+            if (rest > half || (rest == half && (q & 1))) ++q;
+        }
+    }
+    // Written from the right: the decimals, the point, then at least one whole digit. The
+    // length comes from comparisons, the digits from divisions by constants only.
+    int digits = 1;  // q <= 2^63 has at most 19
+    while (digits < 19 && q >= kPow10[digits]) ++digits;
+    digits = std::max(digits, decimals + 1);
+    char* p = buf;
+    if (negative) *p++ = '-';
+    char* const end = p + digits + (decimals > 0 ? 1 : 0);
+    char* w = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--w = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    if (decimals > 0) *--w = '.';
+    while (w > p) {
+        *--w = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    return end;
+}
+
+// Writes the decimal text of value so that it ends at end (12 bytes at most); returns its
+// start. Two digits at a time.
+char* WriteIntBefore(char* end, int32_t value) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    uint32_t u = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    char* p = end;
+    while (u >= 100) {
+        const uint32_t pair = (u % 100) * 2;
+        u /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (u >= 10) {
+        *--p = kPairs[u * 2 + 1];
+        *--p = kPairs[u * 2];
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    if (value < 0) *--p = '-';
+    return p;
+}
+
+// Appends a converted piece, padded to width on the left (or on the right when left-aligned).
+void AppendPadded(std::string& out, std::string_view piece, int width, bool leftAlign) {
+    const size_t pad = width > 0 && piece.size() < static_cast<size_t>(width) ? width - piece.size() : 0;
+    if (!leftAlign) out.append(pad, ' ');
+    out.append(piece);
+    if (leftAlign) out.append(pad, ' ');
+}
+
 std::string ToChars(double value, std::chars_format fmt, int decimals) {
     // A double has at most 309 integer digits; decimals are bounded by the caller.
     std::string buf(340 + static_cast<size_t>(decimals), '\0');
     auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, fmt, decimals);
     buf.resize(static_cast<size_t>(res.ptr - buf.data()));
     return buf;
+}
+
+// The common texts in one pass: [blanks][sign]digits[separator digits], 19 digits at most
+// in all and no exponent, whose digits make an integer of at most 2^53 and whose fraction
+// has 22 digits at most, so that one exact division gives the correctly rounded value, as
+// DecimalToDouble would. Strict: blanks are spaces only, and only spaces may follow.
+// Returns false for every other text, which the general rules then read.
+bool ReadShortDecimal(std::string_view t, bool strict, double& value) {
+    size_t i = 0;
+    while (i < t.size() && (strict ? t[i] == ' ' : IsSpace(t[i]))) ++i;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+    uint64_t w = 0;
+    int digits = 0, fraction = 0;
+    for (; i < t.size() && IsDigit(t[i]); ++i, ++digits) w = w * 10 + static_cast<uint64_t>(t[i] - '0');
+    if (i < t.size() && (t[i] == '.' || (strict && t[i] == g_regionalSeparator))) {
+        for (++i; i < t.size() && IsDigit(t[i]); ++i, ++digits, ++fraction)
+            w = w * 10 + static_cast<uint64_t>(t[i] - '0');
+    }
+    if (digits == 0 || digits > 19 || w > (uint64_t{1} << 53) || fraction > 22) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) return false;
+    if (strict) {
+        while (i < t.size() && t[i] == ' ') ++i;
+        if (i != t.size()) return false;
+    }
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double v = static_cast<double>(w) / kPow10[fraction];
+    value = neg ? -v : v;
+    return true;
 }
 
 }  // namespace
@@ -202,6 +372,7 @@ bool ReadDataReal(std::string_view w, double& value) {
 }
 
 double ReadReal(std::string_view t) {
+    if (double v; ReadShortDecimal(t, false, v)) return v;
     size_t i = 0;
     while (i < t.size() && IsSpace(t[i])) ++i;
     bool neg = false;
@@ -228,6 +399,7 @@ double ReadReal(std::string_view t) {
 }
 
 double ReadStrictReal(std::string_view t) {
+    if (double v; ReadShortDecimal(t, true, v)) return v;
     auto fail = [&]() -> double {
         throw EConvertError("'" + std::string(t) + "' is not a valid floating point value");
     };
@@ -268,12 +440,20 @@ std::string_view ReadThroughBuffer(std::string_view text, size_t n) {
 }
 
 std::string FormatInt(int32_t value) {
-    char buf[16];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, res.ptr);
+    char buf[12];
+    char* const end = buf + sizeof buf;
+    return std::string(WriteIntBefore(end, value), end);
 }
 
 std::string FormatFixed(double value, int decimals, int width) {
+    char buf[32];
+    if (const char* end = std::isfinite(value) ? WriteFixedFast(buf, value, decimals) : nullptr) {
+        const size_t n = static_cast<size_t>(end - buf);
+        if (width <= 0 || n >= static_cast<size_t>(width)) return std::string(buf, n);
+        std::string s(static_cast<size_t>(width) - n, ' ');
+        s.append(buf, n);
+        return s;
+    }
     std::string s = std::isfinite(value) ? ToChars(value, std::chars_format::fixed, decimals)
                                          : NonFinite(value);
     PadLeft(s, width);
@@ -305,9 +485,10 @@ void AppendFormat(std::string& out, std::string_view fmt, std::initializer_list<
         throw std::logic_error("format expects a number");
     };
     for (size_t i = 0; i < fmt.size(); ++i) {
-        char c = fmt[i];
-        if (c != '%') {
-            out.push_back(c);
+        if (fmt[i] != '%') {
+            const size_t end = std::min(fmt.find('%', i), fmt.size());
+            out.append(fmt.substr(i, end - i));
+            i = end - 1;
             continue;
         }
         if (++i >= fmt.size()) throw std::logic_error("format ends in '%'");
@@ -329,17 +510,33 @@ void AppendFormat(std::string& out, std::string_view fmt, std::initializer_list<
             while (i < fmt.size() && IsDigit(fmt[i])) precision = precision * 10 + (fmt[i++] - '0');
         }
         if (i >= fmt.size()) throw std::logic_error("format ends inside a conversion");
-        std::string piece;
-        switch (fmt[i]) {
-        case 'd': {
-            const FmtArg& a = take();
-            auto* v = std::get_if<int32_t>(&a);
-            if (!v) throw std::logic_error("%d expects an integer");
-            piece = FormatInt(*v);
-            break;
+        // The common conversions go straight into out, without a piece of their own.
+        if (fmt[i] == 'd' || fmt[i] == 'f') {
+            char buf[32];
+            char* end = nullptr;
+            if (fmt[i] == 'd') {
+                const FmtArg& a = take();
+                auto* v = std::get_if<int32_t>(&a);
+                if (!v) throw std::logic_error("%d expects an integer");
+                char* const last = buf + sizeof buf;
+                const char* first = WriteIntBefore(last, *v);
+                AppendPadded(out, std::string_view(first, static_cast<size_t>(last - first)), width, leftAlign);
+                continue;
+            } else {
+                const double v = asDouble(take());
+                if (std::isfinite(v)) end = WriteFixedFast(buf, v, precision < 0 ? 6 : precision);
+                if (!end) {
+                    AppendPadded(out, FormatFixed(v, precision < 0 ? 6 : precision), width, leftAlign);
+                    continue;
+                }
+            }
+            AppendPadded(out, std::string_view(buf, static_cast<size_t>(end - buf)), width, leftAlign);
+            continue;
         }
-        case 'f': piece = FormatFixed(asDouble(take()), precision < 0 ? 6 : precision); break;
-        case 'E': piece = FormatExp(asDouble(take()), precision < 0 ? 6 : precision); break;
+        switch (fmt[i]) {
+        case 'E':
+            AppendPadded(out, FormatExp(asDouble(take()), precision < 0 ? 6 : precision), width, leftAlign);
+            break;
         case 's': {
             const FmtArg& a = take();
             auto* v = std::get_if<std::string_view>(&a);
@@ -348,24 +545,19 @@ void AppendFormat(std::string& out, std::string_view fmt, std::initializer_list<
             size_t nul = s.find('\0');
             if (nul != std::string_view::npos) s = s.substr(0, nul);
             if (precision >= 0) s = s.substr(0, std::min<size_t>(s.size(), precision));
-            piece.assign(s);
+            AppendPadded(out, s, width, leftAlign);
             break;
         }
         default: throw std::logic_error("unsupported conversion in format");
         }
-        if (width > 0 && piece.size() < static_cast<size_t>(width)) {
-            if (leftAlign)
-                piece.append(width - piece.size(), ' ');
-            else
-                PadLeft(piece, width);
-        }
-        out += piece;
     }
     if (next != args.end()) throw std::logic_error("format has fewer conversions than arguments");
 }
 
 std::string Format(std::string_view fmt, std::initializer_list<FmtArg> args) {
     std::string out;
+    // Room for the text and a short number per argument: one allocation in the common case.
+    out.reserve(fmt.size() + 16 * args.size());
     AppendFormat(out, fmt, args);
     return out;
 }

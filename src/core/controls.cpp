@@ -1,6 +1,7 @@
 // Event rules of the form's controls.
 #include "controls.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qv {
@@ -66,6 +67,7 @@ void TStringGrid::SetRowCount(int rows) {
     if (static_cast<size_t>(rows) > rows_.size())
         rows_.resize(static_cast<size_t>(rows), std::vector<std::string>(static_cast<size_t>(cols_)));
     int old = rowCount_;
+    RowCountChanging.Emit(old, rows);
     rowCount_ = rows;
     RowCountChanged.Emit(old, rows);
 }
@@ -83,7 +85,25 @@ void TStringGrid::SetCell(int col, int row, const std::string& text) {
     std::string& cell = rows_[static_cast<size_t>(row)][static_cast<size_t>(col)];
     if (cell == text) return;
     cell = text;
+    if (updating_ > 0) {
+        if (lastCol_ < 0) {
+            firstCol_ = lastCol_ = col;
+            firstRow_ = lastRow_ = row;
+        } else {
+            firstCol_ = std::min(firstCol_, col);
+            lastCol_ = std::max(lastCol_, col);
+            firstRow_ = std::min(firstRow_, row);
+            lastRow_ = std::max(lastRow_, row);
+        }
+    }
     CellChanged.Emit(col, row);
+}
+
+void TStringGrid::EndUpdate() {
+    if (updating_ == 0 || --updating_ > 0 || lastCol_ < 0) return;
+    const int c0 = firstCol_, r0 = firstRow_, c1 = lastCol_, r1 = lastRow_;
+    lastCol_ = -1;
+    CellsChanged.Emit(c0, r0, c1, r1);
 }
 
 void TStringGrid::SetFlag(bool& flag, bool on) {

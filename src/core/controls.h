@@ -106,8 +106,33 @@ public:
     ViewSignal<int, int> CellChanged;      // col, row
     ViewSignal<> StateChanged;
 
+    // Announced just before the row count changes, while RowCount() still gives the old
+    // count, so that a view can prepare for the rows coming or going.
+    ViewSignal<int, int> RowCountChanging;  // old, new
+    // Groups cell changes. Between BeginUpdate and the matching EndUpdate CellChanged still
+    // fires for every cell; the outermost EndUpdate then announces once, by CellsChanged, the
+    // smallest block of cells that holds every change made meanwhile (rows beyond the row
+    // count included), so that a view can redraw one block instead of each cell.
+    void BeginUpdate() { ++updating_; }
+    void EndUpdate();
+    bool Updating() const { return updating_ > 0; }
+    ViewSignal<int, int, int, int> CellsChanged;  // first col, first row, last col, last row
+    // BeginUpdate for the life of the object, EndUpdate at its end.
+    class TUpdate {
+    public:
+        explicit TUpdate(TStringGrid& grid) : grid_(grid) { grid_.BeginUpdate(); }
+        ~TUpdate() { grid_.EndUpdate(); }
+        TUpdate(const TUpdate&) = delete;
+        TUpdate& operator=(const TUpdate&) = delete;
+
+    private:
+        TStringGrid& grid_;
+    };
+
 private:
     void SetFlag(bool& flag, bool on);
+    int updating_ = 0;
+    int firstCol_ = 0, firstRow_ = 0, lastCol_ = -1, lastRow_ = -1;  // changed block; empty while lastCol_ < 0
 
     std::string name_;
     int cols_;

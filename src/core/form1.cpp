@@ -33,6 +33,7 @@ void ApplyPointCount(const TEdit& count, TStringGrid& grid) {
         grid.SetEnabled(true);
         grid.SetShowHint(false);
         grid.SetRowCount(c + 1);
+        TStringGrid::TUpdate batch(grid);  // up to 1234 row numbers, announced as one block
         for (int r = 1; r <= c; ++r) grid.SetCell(0, r, FormatInt(r));
     } else {
         grid.SetRowCount(2);

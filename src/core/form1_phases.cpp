@@ -10,7 +10,7 @@ namespace qv {
 namespace {
 
 constexpr int kAtomColumns = 7;
-const char* const kBlank = " ";
+const std::string kBlank = " ";
 
 }  // namespace
 
@@ -26,6 +26,7 @@ void TForm1::Edit38Change() {
         n = kMaxAtoms;
     }
     StringGrid3.SetRowCount(std::max(n + 1, 1));
+    TStringGrid::TUpdate batch(StringGrid3);
     for (int r = 1; r <= n; ++r) {
         StringGrid3.SetCell(0, r, FormatInt(r));
         StringGrid3.SetCell(6, r, "0.00000");
@@ -126,6 +127,8 @@ void TForm1::SelectPhase(int n) {
     }
     ShowPhase(n);
     if (FCurrentPhase == n) return;
+    // The store blanks the atom rows and the load fills them: views hear of it once.
+    TStringGrid::TUpdate batch(StringGrid3);
     try {
         SavePhase();
     } catch (...) {

@@ -6,12 +6,36 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <algorithm>
 
 #include "textconv.h"
 
 namespace qv::ui {
 
-GridModel::GridModel(TStringGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
+namespace {
+
+// A header of fixed sections, sized by the table: it never measures its section texts.
+// (QHeaderView's own size hint reads and measures up to 200 section texts each time the
+// count of sections changes.)
+class FixedHeader : public QHeaderView {
+public:
+    FixedHeader(Qt::Orientation o, QWidget* parent) : QHeaderView(o, parent) {}
+    QSize sizeHint() const override {
+        return orientation() == Qt::Horizontal ? QSize(defaultSectionSize(), minimumHeight())
+                                               : QSize(minimumWidth(), defaultSectionSize());
+    }
+};
+
+}  // namespace
+
+GridModel::GridModel(TStringGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {
+    grid.RowCountChanging.Connect([this](int o, int n) { RowCountChanging(o, n); });
+    grid.RowCountChanged.Connect([this](int o, int n) { RowCountChanged(o, n); });
+    grid.CellChanged.Connect([this](int col, int row) {
+        if (!grid_.Updating()) CellsChanged(col, row, col, row);
+    });
+    grid.CellsChanged.Connect([this](int c0, int r0, int c1, int r1) { CellsChanged(c0, r0, c1, r1); });
+}
 
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.RowCount() - 1; }
 
@@ -47,14 +71,29 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-void GridModel::RowCountChanged(int oldRows, int newRows) {
-    if (newRows > oldRows) {
+void GridModel::RowCountChanging(int oldRows, int newRows) {
+    if (newRows > oldRows)
         beginInsertRows({}, oldRows - 1, newRows - 2);
-        endInsertRows();
-    } else {
+    else
         beginRemoveRows({}, newRows - 1, oldRows - 2);
+}
+
+void GridModel::RowCountChanged(int oldRows, int newRows) {
+    if (newRows > oldRows)
+        endInsertRows();
+    else
         endRemoveRows();
-    }
+}
+
+void GridModel::CellsChanged(int c0, int r0, int c1, int r1) {
+    // Core rows and columns from 1 are model rows and columns from 0; hidden rows are
+    // not in the model.
+    if (r0 == 0 && c1 >= 1) emit headerDataChanged(Qt::Horizontal, std::max(c0, 1) - 1, c1 - 1);
+    r0 = std::max(r0, 1);
+    r1 = std::min(r1, rowCount());
+    if (r0 > r1) return;
+    if (c0 == 0) emit headerDataChanged(Qt::Vertical, r0 - 1, r1 - 1);
+    if (c1 >= 1) emit dataChanged(index(r0 - 1, std::max(c0, 1) - 1), index(r1 - 1, c1 - 1));
 }
 
 void GridModel::StateChanged() {
@@ -63,6 +102,8 @@ void GridModel::StateChanged() {
 
 GridView::GridView(TStringGrid& grid, int rowHeight, QWidget* parent)
     : QTableView(parent), grid_(grid), model_(new GridModel(grid, this)) {
+    setHorizontalHeader(new FixedHeader(Qt::Horizontal, this));
+    setVerticalHeader(new FixedHeader(Qt::Vertical, this));
     setModel(model_);
     for (QHeaderView* h : {horizontalHeader(), verticalHeader()}) {
         h->setSectionResizeMode(QHeaderView::Fixed);
@@ -85,17 +126,14 @@ GridView::GridView(TStringGrid& grid, int rowHeight, QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // The corner shows the row-number column's header, as fixed as the other headers.
+    // It is no part of the model: it is drawn from cell (0, 0) here.
     if (auto* corner = findChild<QAbstractButton*>()) {
         corner->setEnabled(false);
         corner->installEventFilter(this);
+        grid.CellChanged.Connect([corner](int col, int row) {
+            if (col == 0 && row == 0) corner->update();
+        });
     }
-    grid.RowCountChanged.Connect([this](int o, int n) { model_->RowCountChanged(o, n); });
-    grid.CellChanged.Connect([this](int col, int row) {
-        if (row == 0 || col == 0)
-            (row == 0 ? horizontalHeader() : verticalHeader())->viewport()->update();
-        else
-            viewport()->update();
-    });
     grid.StateChanged.Connect([this] { ApplyState(); });
     ApplyState();
 }

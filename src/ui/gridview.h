@@ -9,6 +9,9 @@
 namespace qv::ui {
 
 // Rows and columns 1 and up of the core table; row 0 and column 0 are the headers.
+// It follows the core table by itself, by Qt's model rules: rows are announced before the
+// table's row count changes, and every cell change is announced, as header data for row 0
+// and column 0, as data for the others (a batch of changes as one block).
 class GridModel : public QAbstractTableModel {
 public:
     explicit GridModel(TStringGrid& grid, QObject* parent);
@@ -19,10 +22,13 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    void RowCountChanged(int oldRows, int newRows);
     void StateChanged();
 
 private:
+    void RowCountChanging(int oldRows, int newRows);
+    void RowCountChanged(int oldRows, int newRows);
+    void CellsChanged(int firstCol, int firstRow, int lastCol, int lastRow);
+
     TStringGrid& grid_;
 };
 

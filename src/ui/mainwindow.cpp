@@ -8,13 +8,24 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStaticText>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,8 +57,157 @@ QString SymbolFontText(const char* text) {
     return out;
 }
 
+// A group box whose caption the program rewrites. QGroupBox repaints itself and all it
+// holds when its title changes; only the strip with the title and the top frame line
+// changes, so only that strip is repainted.
+class CaptionBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+    void SetCaption(const QString& caption) {
+        if (caption == title()) return;
+        const QRect before = TitleStrip();
+        const bool off = testAttribute(Qt::WA_UpdatesDisabled);
+        setAttribute(Qt::WA_UpdatesDisabled, true);
+        setTitle(caption);
+        setAttribute(Qt::WA_UpdatesDisabled, off);
+        update(before.united(TitleStrip()));
+    }
+
+private:
+    QRect TitleStrip() const {
+        QStyleOptionGroupBox opt;
+        initStyleOption(&opt);
+        const QRect label = style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, this);
+        const QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, this);
+        // The frame's rounded top corners reach a few pixels below its top line.
+        return QRect(0, 0, width(), std::max(label.bottom(), frame.top() + 4) + 1);
+    }
+};
+
+// A label of one line of plain text that keeps its text laid out between paints: QLabel
+// lays it out again at every paint, which is most of what the labels cost when a page is
+// painted. It paints as QLabel does: left, centred vertically, in its foreground colour.
+class TextLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        const QString t = text();
+        if (t.contains(QLatin1Char('&')) || t.contains(QLatin1Char('\n')) || Qt::mightBeRichText(t) || wordWrap() ||
+            alignment() != (Qt::AlignLeft | Qt::AlignVCenter) || margin() != 0 || indent() >= 0 ||
+            frameWidth() != 0 || layoutDirection() != Qt::LeftToRight) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        const QFont f = font();
+        if (t != laidOut_.text() || f != preparedFont_) {
+            // A text painted once is painted as QLabel paints it: the first paint of the
+            // window lays out nothing it may never paint again.
+            if (t != seen_ || f != seenFont_) {
+                seen_ = t;
+                seenFont_ = f;
+                QLabel::paintEvent(e);
+                return;
+            }
+            laidOut_.setText(t);
+            laidOut_.setTextFormat(Qt::PlainText);
+            laidOut_.setPerformanceHint(QStaticText::AggressiveCaching);
+            laidOut_.prepare(QTransform(), f);
+            preparedFont_ = f;
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        const QRect r = contentsRect();
+        painter.drawStaticText(QPointF(r.x(), r.y() + (r.height() - QFontMetricsF(f).height()) / 2), laidOut_);
+    }
+
+private:
+    QString seen_;
+    QFont seenFont_;
+    QStaticText laidOut_;
+    QFont preparedFont_;
+};
+
+// The window's style, with the frames of text fields and group boxes drawn from cached
+// pictures: the style strokes a field's rounded outline with antialiasing, and stretches a
+// picture over a group box, at every paint; that is most of what painting a page costs.
+// A frame depends only on its size, state, palette and font height, so one picture serves
+// every frame alike.
+class CachedFrameStyle : public QProxyStyle {
+public:
+    explicit CachedFrameStyle(QStyle* base) : QProxyStyle(base) {}
+
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(opt);
+        if ((pe != PE_FrameLineEdit && pe != PE_FrameGroupBox) || !frame || opt->rect.isEmpty() || !p->device()) {
+            QProxyStyle::drawPrimitive(pe, opt, p, w);
+            return;
+        }
+        // A group box frame leaves room for a title unless the box has none.
+        const auto* box = qobject_cast<const QGroupBox*>(w);
+        const bool untitled = box && !box->isCheckable() && box->title().isEmpty();
+        const qreal dpr = p->device()->devicePixelRatio();
+        const Key key{pe,
+                      opt->rect.width(),
+                      opt->rect.height(),
+                      static_cast<int>(opt->state),
+                      opt->palette.cacheKey(),
+                      static_cast<int>(opt->palette.currentColorGroup()),
+                      frame->lineWidth,
+                      opt->fontMetrics.height(),
+                      untitled,
+                      dpr};
+        auto it = cache_.find(key);
+        if (it == cache_.end()) {
+            // A frame seen once is drawn as it is: the first paint of the window pays nothing
+            // for pictures that it may never need again.
+            if (cache_.size() > 256) cache_.clear();
+            cache_.emplace(key, QPixmap());
+            QProxyStyle::drawPrimitive(pe, opt, p, w);
+            return;
+        }
+        if (it->second.isNull()) {
+            QPixmap picture(opt->rect.size() * dpr);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            QStyleOptionFrame at(*frame);
+            at.rect = QRect(QPoint(0, 0), opt->rect.size());
+            QPainter painter(&picture);
+            QProxyStyle::drawPrimitive(pe, &at, &painter, w);
+            painter.end();
+            it->second = std::move(picture);
+        }
+        p->drawPixmap(opt->rect.topLeft(), it->second);
+    }
+
+private:
+    struct Key {
+        PrimitiveElement pe;
+        int w, h, state;
+        qint64 palette;
+        int group, lineWidth, fontHeight;
+        bool untitled;
+        qreal dpr;
+        bool operator<(const Key& o) const {
+            return std::tie(pe, w, h, state, palette, group, lineWidth, fontHeight, untitled, dpr) <
+                   std::tie(o.pe, o.w, o.h, o.state, o.palette, o.group, o.lineWidth, o.fontHeight, o.untitled, o.dpr);
+        }
+    };
+    mutable std::map<Key, QPixmap> cache_;
+};
+
+QStyle* FieldStyle() {
+    static QStyle* style = [] {
+        auto* s = new CachedFrameStyle(QStyleFactory::create(QApplication::style()->name()));
+        s->setParent(qApp);
+        return s;
+    }();
+    return style;
+}
+
 QLabel* PlaceLabel(const QString& text, QWidget* parent, int x, int y, const QString& name) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TextLabel(text, parent);
     label->setObjectName(name);
     label->adjustSize();
     label->move(x, y);
@@ -170,12 +330,15 @@ void MainWindow::BuildPage(int page) {
     QWidget* sheet = pages_->widget(page);
     for (const GroupInfo& g : Groups()) {
         if (g.page != page) continue;
-        auto* box = new QGroupBox(sheet);
+        TCaption* caption = form_->FindCaption(g.name);
+        QGroupBox* box = caption ? new CaptionBox(sheet) : new QGroupBox(sheet);
+        box->setStyle(FieldStyle());
         box->setObjectName(g.name);
         box->setGeometry(g.x, g.y, g.w, g.h);
-        if (TCaption* caption = form_->FindCaption(g.name)) {
+        if (caption) {
             box->setTitle(FromLatin1(caption->Text()));
-            caption->TextChanged.Connect([box, caption] { box->setTitle(FromLatin1(caption->Text())); });
+            caption->TextChanged.Connect(
+                [box, caption] { static_cast<CaptionBox*>(box)->SetCaption(FromLatin1(caption->Text())); });
         } else {
             box->setTitle(g.caption);
         }
@@ -232,6 +395,7 @@ void MainWindow::BuildField(const FieldInfo& f, QWidget* box) {
     if (f.kind == FieldKind::Edit) {
         TEdit& edit = *form_->FindEdit(f.name);
         auto* line = new QLineEdit(FromLatin1(edit.Text()), box);
+        line->setStyle(FieldStyle());
         line->setCursorPosition(0);
         line->setToolTip(HintToolTip(edit.Hint));
         connect(line, &QLineEdit::textEdited, this, [this, &edit](const QString& text) {
@@ -256,6 +420,7 @@ void MainWindow::BuildField(const FieldInfo& f, QWidget* box) {
 
 void MainWindow::BuildSelector(const PlacedInfo& s, QWidget* page, TRadioGroup& core) {
     auto* box = new QGroupBox(FromLatin1(core.Caption), page);
+    box->setStyle(FieldStyle());
     box->setObjectName(s.name);
     box->setGeometry(s.x, s.y, s.w, s.h);
     auto* buttons = new QButtonGroup(box);

@@ -1,6 +1,10 @@
 // Event rules of the control model.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "controls.h"
 
 using namespace qv;
@@ -93,6 +97,57 @@ TEST(PhaseSelector, ClickOnlyForAnotherItemChosenByTheUser) {
     r.SetItemIndex(1);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(views, 2);
+}
+
+TEST(Table, RowCountAnnouncedWhileTheOldCountHolds) {
+    TStringGrid g("g", 3, 2);
+    std::vector<std::string> seen;
+    g.RowCountChanging.Connect([&](int o, int n) {
+        seen.push_back("changing " + std::to_string(o) + ">" + std::to_string(n) + " at " + std::to_string(g.RowCount()));
+    });
+    g.RowCountChanged.Connect([&](int o, int n) {
+        seen.push_back("changed " + std::to_string(o) + ">" + std::to_string(n) + " at " + std::to_string(g.RowCount()));
+    });
+    g.SetRowCount(5);
+    g.SetRowCount(5);
+    g.SetRowCount(0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"changing 2>5 at 2", "changed 2>5 at 5", "changing 5>1 at 5",
+                                              "changed 5>1 at 1"}));
+}
+
+TEST(Table, BatchAnnouncesTheBlockOfItsChangesOnceAtTheOutermostEnd) {
+    TStringGrid g("g", 8, 2);
+    int single = 0;
+    std::vector<std::array<int, 4>> blocks;
+    g.CellChanged.Connect([&](int, int) { ++single; });
+    g.CellsChanged.Connect([&](int c0, int r0, int c1, int r1) { blocks.push_back({c0, r0, c1, r1}); });
+    g.SetCell(1, 1, "x");  // outside a batch: no block
+    {
+        TStringGrid::TUpdate outer(g);
+        g.SetCell(3, 7, "a");  // a row beyond the row count counts too
+        {
+            TStringGrid::TUpdate inner(g);
+            g.SetCell(0, 2, "2");
+            g.SetCell(6, 4, "b");
+            g.SetCell(6, 4, "b");  // no change
+        }
+        EXPECT_TRUE(blocks.empty());
+        EXPECT_TRUE(g.Updating());
+    }
+    EXPECT_FALSE(g.Updating());
+    EXPECT_EQ(single, 4);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0], (std::array<int, 4>{0, 2, 6, 7}));
+    {
+        TStringGrid::TUpdate nothing(g);
+        g.SetCell(3, 7, "a");
+    }
+    EXPECT_EQ(blocks.size(), 1u) << "a batch without a change announces nothing";
+    g.BeginUpdate();
+    g.SetCell(2, 1, "y");
+    g.EndUpdate();
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1], (std::array<int, 4>{2, 1, 2, 1})) << "each batch starts a new block";
 }
 
 }  // namespace

@@ -83,6 +83,47 @@ TEST(FormatOracle, MatchesCorrectlyRoundedPrintfOnAMillionValues) {
     EXPECT_EQ(mismatches, 0u);
 }
 
+// Decimal texts as people type them and as files hold them: short and long digit runs,
+// leading and trailing zeros, exponents near the limits of exact powers of ten.
+std::vector<std::string> DecimalTexts(size_t n) {
+    std::mt19937_64 rng(20261223);
+    std::vector<std::string> texts;
+    texts.reserve(n);
+    auto digits = [&](size_t count) {
+        std::string d;
+        for (size_t i = 0; i < count; ++i) d.push_back(static_cast<char>('0' + rng() % 10));
+        return d;
+    };
+    while (texts.size() < n) {
+        std::string t;
+        if (rng() % 3 == 0) t.push_back(rng() % 2 ? '-' : '+');
+        const size_t intDigits = rng() % 21, fracDigits = rng() % 21;
+        t += digits(intDigits);
+        if (fracDigits > 0 || rng() % 2) t += "." + digits(fracDigits);
+        if (intDigits + fracDigits == 0) t.push_back('0');
+        if (rng() % 3 == 0) t += (rng() % 2 ? "e" : "E") + std::to_string(static_cast<int>(rng() % 61) - 30);
+        texts.push_back(std::move(t));
+    }
+    // Around 2^53, where an integer stops being exact.
+    for (const char* t : {"9007199254740992", "9007199254740993", "9007199254740994", "9007199254740995",
+                          "900719925474099.3e1", "0.9007199254740993e16", "1e22", "1e23", "123456789e-22"})
+        texts.push_back(t);
+    return texts;
+}
+
+TEST(ReadOracle, MatchesCorrectlyRoundedStrtodOnAMillionTexts) {
+    std::setlocale(LC_ALL, "C");
+    size_t mismatches = 0;
+    for (const std::string& t : DecimalTexts(1000000)) {
+        const double ref = std::strtod(t.c_str(), nullptr);
+        for (double ours : {ReadReal(t), ReadStrictReal(t)}) {
+            if (std::memcmp(&ours, &ref, sizeof ref) != 0 && ++mismatches <= 10)
+                ADD_FAILURE() << t << ": " << std::hexfloat << ours << " vs " << ref;
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
 TEST(FormatOracle, SameOutputUnderGermanLocale) {
     const auto values = Sample(20000);
     std::setlocale(LC_ALL, "C");

@@ -1,6 +1,8 @@
 // Tables: the core table is the store; the widget shows what it holds and allows.
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <functional>
 #include <QTableView>
 #include <QtTest>
 
@@ -9,6 +11,56 @@
 #include "mainwindow.h"
 
 using namespace qv;
+
+// Records what a model announces, and checks that every cell or header whose shown text
+// changed between two snapshots lies in an announced block.
+class ChangeWatch {
+public:
+    explicit ChangeWatch(QAbstractItemModel* m) : m_(m) {
+        QObject::connect(m, &QAbstractItemModel::dataChanged, [this](const QModelIndex& tl, const QModelIndex& br) {
+            cells_.append(QRect(QPoint(tl.column(), tl.row()), QPoint(br.column(), br.row())));
+        });
+        QObject::connect(m, &QAbstractItemModel::headerDataChanged, [this](Qt::Orientation o, int first, int last) {
+            (o == Qt::Vertical ? rowHeads_ : colHeads_).append({first, last});
+        });
+        Snapshot();
+    }
+    void Snapshot() {
+        texts_.clear();
+        rowTexts_.clear();
+        for (int r = 0; r < m_->rowCount(); ++r) {
+            rowTexts_.append(m_->headerData(r, Qt::Vertical).toString());
+            for (int c = 0; c < m_->columnCount(); ++c) texts_.append(m_->index(r, c).data().toString());
+        }
+        cells_.clear();
+        rowHeads_.clear();
+        colHeads_.clear();
+    }
+    // Rows present before and after: inserted rows are announced by their insertion.
+    void Verify(const char* step) {
+        const int rows = std::min<int>(rowTexts_.size(), m_->rowCount()), cols = m_->columnCount();
+        for (int r = 0; r < rows; ++r) {
+            if (m_->headerData(r, Qt::Vertical).toString() != rowTexts_[r]) {
+                bool told = false;
+                for (auto [f, l] : rowHeads_) told |= f <= r && r <= l;
+                QVERIFY2(told, qPrintable(QString("%1: row header %2 changed unannounced").arg(step).arg(r)));
+            }
+            for (int c = 0; c < cols; ++c) {
+                if (m_->index(r, c).data().toString() == texts_[r * cols + c]) continue;
+                bool told = false;
+                for (const QRect& b : cells_) told |= b.contains(c, r);
+                QVERIFY2(told, qPrintable(QString("%1: cell %2,%3 changed unannounced").arg(step).arg(r).arg(c)));
+            }
+        }
+        Snapshot();
+    }
+
+private:
+    QAbstractItemModel* m_;
+    QStringList texts_, rowTexts_;
+    QList<QRect> cells_;
+    QList<QPair<int, int>> rowHeads_, colHeads_;
+};
 
 class tst_GridView : public QObject {
     Q_OBJECT
@@ -97,6 +149,64 @@ private slots:
         f.Edit4.SetText("0");
         QCOMPARE(v->model()->rowCount(), 1);
         QVERIFY(!v->isEnabled());
+    }
+
+    // Qt's model rules hold, and every change is announced, while the counts grow and
+    // shrink, cells change in the core and through the model, and phases switch.
+    void modelRulesWhileTablesChange_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("countField");
+        QTest::addColumn<QStringList>("counts");
+        QTest::newRow("excluded") << "StringGrid1" << 5 << QStringList{"3", "1234", "2", "0", "-3", "12", "1"};
+        QTest::newRow("background") << "StringGrid2" << 4 << QStringList{"1234", "5", "1", "0", "7abc", "2"};
+        QTest::newRow("atoms") << "StringGrid3" << 38 << QStringList{"100", "3", "0", "150", "-1", "7", "2"};
+    }
+    void modelRulesWhileTablesChange() {
+        QFETCH(QString, name);
+        QFETCH(int, countField);
+        QFETCH(QStringList, counts);
+        TForm1& f = window->Form();
+        TStringGrid& grid = *f.FindGrid(name.toStdString());
+        QAbstractItemModel* m = window->findChild<QTableView*>(name)->model();
+        QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ChangeWatch watch(m);
+        int n = 0;
+        for (const QString& count : counts) {
+            f.Edit(countField).SetText(count.toStdString());
+            watch.Verify(qPrintable("count " + count));
+            QCOMPARE(m->rowCount(), grid.RowCount() - 1);
+            for (int r = 1; r < grid.RowCount(); r += 3) grid.SetCell(1 + r % (grid.ColCount() - 1), r, std::to_string(++n));
+            watch.Verify("core cells");
+            if (m->rowCount() == 0) continue;
+            QVERIFY(m->setData(m->index(m->rowCount() - 1, 0), QString::number(++n)));
+            watch.Verify("typed cell");
+            QCOMPARE(grid.Cell(1, grid.RowCount() - 1), std::to_string(n));
+        }
+    }
+
+    void phaseSwitchAnnouncesEveryAtomCell() {
+        TForm1& f = window->Form();
+        QAbstractItemModel* m = window->findChild<QTableView*>("StringGrid3")->model();
+        QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        f.ComboBox3.UserPick(2);
+        auto fill = [&](int atoms, const std::string& tag) {
+            f.Edit38.SetText(std::to_string(atoms));
+            for (int r = 1; r <= atoms; ++r) {
+                f.StringGrid3.SetCell(1, r, tag + std::to_string(r));
+                f.StringGrid3.SetCell(2, r, tag);
+                for (int c = 3; c <= 5; ++c) f.StringGrid3.SetCell(c, r, std::to_string(r) + ".5");
+            }
+        };
+        fill(100, "FE");
+        f.SelectPhase(2);
+        fill(40, "O");
+        f.SelectPhase(3);
+        fill(40, "C");  // the same count as phase 2: the load leaves the rows as they are
+        ChangeWatch watch(m);
+        for (int p : {1, 2, 3, 1, 3, 2}) {
+            f.SelectPhase(p);
+            watch.Verify(qPrintable(QString("phase %1").arg(p)));
+        }
     }
 
     void cornerIsNotAButton() {
