@@ -453,7 +453,9 @@ TEST_F(AtomicFile, NewFileKeepsModeAndOwner) {
     dir.Write("a.pcr", "old");
     ::chmod(dir.File("a.pcr").c_str(), 0604);
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(dir.File("a.pcr").c_str(), 65534, 65534), 0);
+    if (root) {
+        ASSERT_EQ(::chown(dir.File("a.pcr").c_str(), 65534, 65534), 0);
+    }
     EXPECT_EQ(SaveBytes(dir.File("a.pcr"), "new\n"), "");
     struct stat st;
     ::stat(dir.File("a.pcr").c_str(), &st);

@@ -45,8 +45,7 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         // The models of both point tables are checked for every change the plot causes.
-        if (GridModelsAnnounceRowsInTime())
-            for (const char* name : {"StringGrid1", "StringGrid2"}) testers.push_back(std::make_unique<QAbstractItemModelTester>(
+        for (const char* name : {"StringGrid1", "StringGrid2"}) testers.push_back(std::make_unique<QAbstractItemModelTester>(
                 window->findChild<ui::GridView*>(name)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest));
         pattern = new ui::PatternWindow(window->Form(), *host, window.get());
         QVERIFY(pattern->Open(kCeo2));
@@ -62,9 +61,6 @@ private slots:
 
     // Runs every picking operation under QAbstractItemModelTester (set up in init()).
     void gridModelsPassTheModelTester() {
-        if (testers.empty())
-            QSKIP("the grid model announces new rows after its table already has them (gridview.cpp); "
-                  "the model tester would report that for typed counts too");
         TForm1& f = window->Form();
         for (double x : {30.0, 60.0, 45.0}) f.AddBackgroundPoint(x, 100);
         f.MoveBackgroundPoint(1, 70, 50);
@@ -267,17 +263,6 @@ private slots:
     }
 
 private:
-    // Whether the grid models tell of new rows before the table has them, as the tester requires.
-    bool GridModelsAnnounceRowsInTime() {
-        QAbstractItemModel* model = window->findChild<ui::GridView*>("StringGrid1")->model();
-        int seen = -1;
-        auto c = connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, [&] { seen = model->rowCount(); });
-        window->Form().Edit5.SetText("3");
-        window->Form().Edit5.SetText("0");
-        disconnect(c);
-        return seen == 1;
-    }
-
     std::unique_ptr<test::FakeHost> host;
     std::unique_ptr<ui::MainWindow> window;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
