@@ -1,5 +1,6 @@
 // Opening through the window: the button and its place, the keys, the real Qt open dialog
 // and the widgets showing what the file holds.
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -8,6 +9,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 #include "fakehost.h"
 #include "mainwindow.h"
@@ -69,6 +72,12 @@ private slots:
         ui::QtHost host;
         ui::MainWindow window(host);
         host.SetDialogParent(&window);
+        // Opening changes counts and cells without firing the form's handlers; the tables
+        // must still announce every row and cell to their views by Qt's model rules.
+        std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+        for (const char* name : {"StringGrid1", "StringGrid2", "StringGrid3"})
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                window.findChild<QTableView*>(name)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest));
         QStringList filters;
         QString box;
         QTimer::singleShot(50, [&] {
