@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QShortcut>
@@ -299,9 +300,12 @@ MainWindow::MainWindow(IHost& host, Pages build, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    // The widgets refer to the core controls: they go first.
+    // The widgets refer to the core controls: they go first. Deleting one widget can take
+    // others with it (a window that owns a child window), so each is held by a guard.
+    std::vector<QPointer<QObject>> widgets;
     for (QObject* child : children())
-        if (child->isWidgetType()) delete child;
+        if (child->isWidgetType()) widgets.emplace_back(child);
+    for (const QPointer<QObject>& w : widgets) delete w.data();
 }
 
 void MainWindow::EnsurePage(int page) {
