@@ -162,6 +162,7 @@ void BM_ImportCif100Sites(benchmark::State& state) {
     std::filesystem::remove(host.answer);
 }
 BENCHMARK(BM_ImportCif100Sites)->Unit(benchmark::kMillisecond);
+
 // The saved file of the filled window opened into a fresh window: read into a document,
 // then every page filled. Compare with BM_SaveEightPhasesInMemory (target: at most twice it).
 std::string FilledFile() {

@@ -10,6 +10,7 @@
 #include "benchhost.h"
 #include "mainwindow.h"
 #include "numtext.h"
+#include "qtmain.h"
 #include "patternwindow.h"
 
 using namespace qv;
@@ -83,11 +84,4 @@ BENCHMARK(BM_PatternRepaint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillis
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return QtBenchmarkMain(argc, argv); }

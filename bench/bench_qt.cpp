@@ -14,6 +14,7 @@
 #include "fillwindow.h"
 #include "mainwindow.h"
 #include "numtext.h"
+#include "qtmain.h"
 #include "textsink.h"
 #include "phasestore.h"
 
@@ -33,6 +34,18 @@ struct Window {
     // are delivered and the dirty parts of the window painted, as the event loop would.
     void Paint() { QCoreApplication::processEvents(); }
 };
+
+// Clicks the phase selector's first and second button in turn, each switch painted.
+void ClickPhasesInTurn(benchmark::State& state, Window& w) {
+    auto* one = w.window.findChild<QRadioButton*>("RadioGroup1_1");
+    auto* two = w.window.findChild<QRadioButton*>("RadioGroup1_2");
+    bool toTwo = true;
+    for (auto _ : state) {
+        QTest::mouseClick(toTwo ? two : one, Qt::LeftButton);
+        w.Paint();
+        toTwo = !toTwo;
+    }
+}
 
 // A count field set to a count and back, each change painted.
 void BM_QtCountField(benchmark::State& state, Page page, int edit, const char* count, const char* back) {
@@ -61,14 +74,7 @@ void BM_QtPhaseSwitchHundredAtoms(benchmark::State& state) {
             for (int c = 2; c <= 5; ++c) f.StringGrid3.SetCell(c, r, FormatFixed(r * 0.01, 5));
         }
     }
-    auto* one = w.window.findChild<QRadioButton*>("RadioGroup1_1");
-    auto* two = w.window.findChild<QRadioButton*>("RadioGroup1_2");
-    bool toTwo = true;
-    for (auto _ : state) {
-        QTest::mouseClick(toTwo ? two : one, Qt::LeftButton);
-        w.Paint();
-        toTwo = !toTwo;
-    }
+    ClickPhasesInTurn(state, w);
 }
 BENCHMARK(BM_QtPhaseSwitchHundredAtoms)->Unit(benchmark::kMillisecond);
 
@@ -78,24 +84,7 @@ BENCHMARK(BM_QtPhaseSwitchHundredAtoms)->Unit(benchmark::kMillisecond);
 std::string FilledFile(int variant) {
     BenchHost host;
     TForm1 f(host);
-    f.ComboBox3.UserPick(7);
-    for (int p = 8; p >= 1; --p) {
-        f.SelectPhase(p);
-        f.Edit37.SetText("phase " + std::to_string(p + variant));
-        f.Edit38.SetText("100");
-        for (int r = 1; r <= 100; ++r) {
-            f.StringGrid3.SetCell(1, r, "A" + std::to_string(r + variant));
-            f.StringGrid3.SetCell(2, r, "FE");
-            for (int c = 3; c <= 7; ++c) f.StringGrid3.SetCell(c, r, FormatFixed((r + variant) * 0.001 * c, 5));
-        }
-    }
-    f.Edit4.SetText("100");
-    f.Edit5.SetText("100");
-    for (int r = 1; r <= 100; ++r)
-        for (TStringGrid* g : {&f.StringGrid1, &f.StringGrid2}) {
-            g->SetCell(1, r, FormatFixed((r + variant) * 1.5, 4));
-            g->SetCell(2, r, FormatFixed((r + variant) * 2.5, 4));
-        }
+    FillWindow(f, variant);
     StringSink sink;
     f.WritePcr(sink);
     return sink.Bytes();
@@ -134,14 +123,7 @@ void BM_QtPhaseSwitchEveryFieldDiffers(benchmark::State& state) {
             for (int c = 2; c <= 5; ++c) f.StringGrid3.SetCell(c, r, FormatFixed(r * 0.01 * p, 5));
         }
     }
-    auto* one = w.window.findChild<QRadioButton*>("RadioGroup1_1");
-    auto* two = w.window.findChild<QRadioButton*>("RadioGroup1_2");
-    bool toTwo = true;
-    for (auto _ : state) {
-        QTest::mouseClick(toTwo ? two : one, Qt::LeftButton);
-        w.Paint();
-        toTwo = !toTwo;
-    }
+    ClickPhasesInTurn(state, w);
 }
 BENCHMARK(BM_QtPhaseSwitchEveryFieldDiffers)->Unit(benchmark::kMillisecond);
 
@@ -173,11 +155,4 @@ BENCHMARK_CAPTURE(BM_QtWholeWindowRepaint, Phases, kPagePhases)->Unit(benchmark:
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return QtBenchmarkMain(argc, argv); }

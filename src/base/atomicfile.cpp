@@ -39,10 +39,11 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
-// Writes all of the bytes at the file's position; false with errno set on failure.
-bool WriteAll(int fd, const char* p, size_t n) {
+// Writes all of the bytes, at offset `at` or, when it is negative, at the file's position;
+// false with errno set on failure.
+bool WriteAll(int fd, const char* p, size_t n, off_t at = -1) {
     while (n) {
-        const ssize_t w = ::write(fd, p, n);
+        const ssize_t w = at < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, at);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -52,24 +53,7 @@ bool WriteAll(int fd, const char* p, size_t n) {
             return false;
         }
         p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-bool PWriteAll(int fd, const char* p, size_t n, off_t at) {
-    while (n) {
-        const ssize_t w = ::pwrite(fd, p, n, at);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (w == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += w;
-        at += w;
+        if (at >= 0) at += w;
         n -= static_cast<size_t>(w);
     }
     return true;
@@ -407,12 +391,12 @@ bool TAtomicFile::CommitInPlace(std::string& reason) {
     // Keep the old bytes, to put them back should the writing fail half-way.
     std::string old;
     const bool haveOld = targetReadable_ && ReadAll(fd, old, oldSize_) && old.size() == oldSize_;
-    if (PWriteAll(fd, buffer_.data(), buffer_.size(), 0) &&
+    if (WriteAll(fd, buffer_.data(), buffer_.size(), 0) &&
         ::ftruncate(fd, static_cast<off_t>(buffer_.size())) == 0 && ::fsync(fd) == 0)
         return true;
     const int err = errno;
     reason = Reason(err);
-    if (haveOld && PWriteAll(fd, old.data(), old.size(), 0) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 &&
+    if (haveOld && WriteAll(fd, old.data(), old.size(), 0) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 &&
         ::fsync(fd) == 0)
         return false;
     reason += "\nThe file could not be put back as it was.";
