@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "benchhost.h"
@@ -52,7 +53,7 @@ void BM_SaveEightPhasesToDisk(benchmark::State& state) {
 BENCHMARK(BM_SaveEightPhasesToDisk)->Unit(benchmark::kMillisecond);
 
 // The disk's own share of that save: the same bytes written to a new file beside the
-// target, synced and renamed over it, with nothing to format.
+// target, synced, renamed over it and the folder synced, with nothing to format.
 void BM_SyncSameBytesToDisk(benchmark::State& state) {
     FilledWindow w;
     StringSink sink;
@@ -61,6 +62,7 @@ void BM_SyncSameBytesToDisk(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path();
     const std::string temp = (dir / "quorvane-bench-sync.tmp").string();
     const std::string target = (dir / "quorvane-bench-sync.pcr").string();
+    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state) {
         std::FILE* f = std::fopen(temp.c_str(), "wbx");
         if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0 ||
@@ -71,7 +73,9 @@ void BM_SyncSameBytesToDisk(benchmark::State& state) {
         }
         std::fclose(f);
         std::filesystem::rename(temp, target);
+        ::fsync(folder);  // the new name made durable, as every save does
     }
+    ::close(folder);
     std::filesystem::remove(target);
 }
 BENCHMARK(BM_SyncSameBytesToDisk)->Unit(benchmark::kMillisecond);
