@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 #include "numtext.h"
 
@@ -102,7 +103,8 @@ cif::Column FirstColumn(cif::Block& block, std::initializer_list<const char*> ta
         cif::Column col = block.find_values(tag);
         if (col.item() && col.length() > 0) return col;
     }
-    return {};
+    // None has values: the last one's column, missing or empty, so there is nothing to walk.
+    return block.find_values(*std::prev(tags.end()));
 }
 
 double Number(const std::string& raw) { return cif::is_null(raw) ? NAN : cif::as_number(raw); }
