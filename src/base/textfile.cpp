@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -129,6 +130,32 @@ bool TInputFile::Open(const std::string& path, std::string& reason) {
     size_ = static_cast<uint64_t>(st.st_size);
     error_ = 0;
     setg(buf_, buf_, buf_);
+    return true;
+}
+
+bool ReadRegularFile(const std::string& path, uint64_t limit, std::string& bytes, std::string& reason) {
+    TInputFile file;
+    if (!file.Open(path, reason)) return false;
+    if (file.Size() > limit) {
+        reason = limit >= (uint64_t{1} << 30) && limit % (uint64_t{1} << 30) == 0
+                     ? "larger than the " + std::to_string(limit >> 30) + " GB this program reads"
+                     : "larger than the " + std::to_string(limit >> 20) + " MB this program reads";
+        return false;
+    }
+    bytes.assign(static_cast<size_t>(file.Size()), '\0');
+    size_t got = static_cast<size_t>(file.sgetn(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+    // A file that grew since it was opened: the rest, up to the limit.
+    for (char buf[1 << 16]; got == bytes.size() && bytes.size() < limit;) {
+        const auto n = static_cast<size_t>(file.sgetn(buf, static_cast<std::streamsize>(sizeof buf)));
+        if (n == 0) break;
+        bytes.append(buf, std::min<uint64_t>(n, limit - bytes.size()));
+        got = bytes.size();
+    }
+    bytes.resize(got);
+    if (file.Error()) {
+        reason = std::strerror(file.Error());
+        return false;
+    }
     return true;
 }
 

@@ -91,6 +91,12 @@ private:
     char buf_[1 << 16];
 };
 
+// The whole of a regular file, read as TInputFile reads (never blocking on a pipe or a
+// device), at most limit bytes. False with the reason when the file cannot be opened, is
+// not a regular file or is larger than limit; a file that grows while it is read is read
+// up to limit.
+bool ReadRegularFile(const std::string& path, uint64_t limit, std::string& bytes, std::string& reason);
+
 // The bytes that text-mode writing produces for a text: every "\n" as CR LF.
 std::string ToTextMode(std::string_view text);
 

@@ -1,18 +1,15 @@
 // TForm1: importing a crystal structure from a CIF file into the phase shown.
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "catalogue.h"
 #include "cifstructure.h"
 #include "form1.h"
 #include "numtext.h"
+#include "textfile.h"
 
 namespace qv {
 
@@ -23,6 +20,9 @@ constexpr int kCellFields = 6;
 constexpr int kAtomColumns = 7;
 
 
+// The largest CIF read; a crystal structure's file is some kilobytes.
+constexpr uint64_t kMaxCifBytes = uint64_t{256} << 20;
+
 // Values the phase record holds in single precision; beyond it the store would fail.
 bool FitsSingle(double v) { return std::isfinite(v) && std::fabs(v) < FLT_MAX / 2; }
 
@@ -32,20 +32,11 @@ void TForm1::ButtonFromCifClick() {
     OpenDialogCif.Filter = "CIF files (*.cif)|*.cif|All files (*)|*";
     if (!host_.RunOpenDialog(OpenDialogCif)) return;
     const std::string path = OpenDialogCif.FileName;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        host_.Information("Cannot read the file\n" + path + "\n" + std::strerror(EISDIR), kCifTitle);
-        return;
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        host_.Information("Cannot open the file\n" + path + "\n" + std::strerror(errno ? errno : ENOENT), kCifTitle);
-        return;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        host_.Information("Cannot read the file\n" + path + "\n" + std::strerror(errno ? errno : EIO), kCifTitle);
+    // Regular files only, opened without blocking: a named pipe or a device never hangs
+    // the window.
+    std::string bytes, reason;
+    if (!ReadRegularFile(path, kMaxCifBytes, bytes, reason)) {
+        host_.Information("Cannot read the file\n" + path + "\n" + reason, kCifTitle);
         return;
     }
     ImportCif(bytes, path);

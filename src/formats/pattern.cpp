@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "numtext.h"
+#include "textfile.h"
 
 namespace qv {
 
@@ -18,7 +19,6 @@ namespace {
 
 // More points than any diffractometer writes; a header promising more is not believed.
 constexpr long long kMaxPatternPoints = 50'000'000;
-constexpr off_t kMaxFileBytes = off_t{1} << 30;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -309,52 +309,6 @@ PatternFormat ChoosePatternFormat(int ins, std::string_view text, std::string_vi
     return n1 >= 2 ? PatternFormat::XYSigma : PatternFormat::Other;
 }
 
-bool LoadRegularFile(const std::string& path, std::string& bytes, std::string& reason) {
-    // O_NONBLOCK: opening a FIFO with no writer must not hang; it is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) {
-        reason = std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-        ::close(fd);
-        return false;
-    }
-    if (st.st_size > kMaxFileBytes) {
-        reason = "larger than 1 GB";
-        ::close(fd);
-        return false;
-    }
-    bytes.clear();
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (bytes.size() >= static_cast<size_t>(kMaxFileBytes)) break;
-            bytes.resize(bytes.size() + 65536);  // the file grew since fstat
-        }
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            reason = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-    ::close(fd);
-    return true;
-}
-
 PatternResult ReadPatternText(std::string_view text, int ins, const std::string& fileName) {
     switch (ChoosePatternFormat(ins, text, fileName)) {
     case PatternFormat::Free: return ReadFreeFormat(text, fileName);
@@ -366,7 +320,7 @@ PatternResult ReadPatternText(std::string_view text, int ins, const std::string&
 
 PatternResult ReadPatternFile(const std::string& path, int ins) {
     std::string bytes, reason;
-    if (!LoadRegularFile(path, bytes, reason)) return Fail(path, 0, reason);
+    if (!ReadRegularFile(path, kMaxPatternFileBytes, bytes, reason)) return Fail(path, 0, reason);
     if (bytes.empty()) return Fail(path, 0, "the file is empty");
     return ReadPatternText(bytes, ins, path);
 }

@@ -2,6 +2,7 @@
 // (Ins = 10) and plain .xy/.xye columns, read into one plain document.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,9 +46,8 @@ PatternResult ReadXYSigma(std::string_view text, const std::string& fileName = {
 // extension and the first lines.
 PatternFormat ChoosePatternFormat(int ins, std::string_view text, std::string_view fileName);
 
-// Reads a whole regular file into bytes without ever waiting on a pipe or device:
-// anything else than a regular file is refused. False with the reason on failure.
-bool LoadRegularFile(const std::string& path, std::string& bytes, std::string& reason);
+// The largest pattern file read, 1 GB.
+constexpr uint64_t kMaxPatternFileBytes = uint64_t{1} << 30;
 
 // Reads the file at path in the format that ChoosePatternFormat picks. A file of another
 // format (PatternFormat::Other) fails here; see patternany.h for those.

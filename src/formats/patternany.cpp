@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include "textfile.h"
+
 namespace qv {
 
 namespace {
@@ -57,7 +59,7 @@ PatternResult ReadWithXylib(const std::string& path, const std::string& bytes) {
 
 PatternResult ReadAnyPatternFile(const std::string& path, int ins) {
     std::string bytes, reason;
-    if (!LoadRegularFile(path, bytes, reason)) return Fail(path, reason);
+    if (!ReadRegularFile(path, kMaxPatternFileBytes, bytes, reason)) return Fail(path, reason);
     if (bytes.empty()) return Fail(path, "the file is empty");
     // Binary data is never one of FullProf's text formats, whatever Ins says.
     const bool binary = bytes.find('\0', 0) < 65536;

@@ -2,6 +2,7 @@
 // the corpus with values read from them by hand, the error cases, and what the import
 // leaves in the window, the phase store and the saved file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <cmath>
@@ -245,10 +246,14 @@ TEST(CifImportErrors, LeaveThePhaseAsItWasAndSayWhy) {
         {"no cell", noCell.c_str(), "", "no usable unit cell", 0},
         {"no atom sites", noAtoms.c_str(), "", "no atom sites", 0},
         {"empty file", "", "", "no CIF data block", 0},
-        {"missing file", nullptr, "/nonexistent/quorvane/x.cif", "Cannot open the file", 0},
+        {"missing file", nullptr, "/nonexistent/quorvane/x.cif", "No such file", 0},
         {"folder", nullptr, "/tmp", "Cannot read the file", 0},
+        // Nothing writes to it: reading it would wait for ever.
+        {"named pipe", nullptr, "", "is not a regular file (a named pipe)", 0},
     };
     TempDir dir;
+    const std::string fifo = dir.File("pipe.cif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
         FormFixture f;
@@ -256,7 +261,7 @@ TEST(CifImportErrors, LeaveThePhaseAsItWasAndSayWhy) {
         f.form.SavePhase();
         f.form.LoadPhase(1);
         const PhaseState before = Snapshot(f.form);
-        const std::string path = c.bytes ? dir.Write("case.cif", c.bytes) : std::string(c.path);
+        const std::string path = c.bytes ? dir.Write("case.cif", c.bytes) : *c.path ? std::string(c.path) : fifo;
         f.host.openAnswers.push_back(path);
         f.form.ButtonFromCifClick();
         ASSERT_EQ(f.host.infos.size(), 1u);

@@ -173,7 +173,7 @@ TEST(PatternFiles, DirectoryMissingFileAndFifoRefusedWithoutWaiting) {
         }
     }
     EXPECT_EQ(ReadPatternFile(dir.Path().string(), 0).error.reason, std::strerror(EISDIR));
-    EXPECT_EQ(ReadPatternFile(fifo, 0).error.reason, "not a regular file");
+    EXPECT_EQ(ReadPatternFile(fifo, 0).error.reason, "This is not a regular file (a named pipe)");
 }
 
 TEST(PatternFiles, ErrorTextNamesFileAndLine) {
