@@ -87,6 +87,8 @@ public:
     const std::string& Name() const { return name_; }
     int ColCount() const { return cols_; }
     int RowCount() const { return rowCount_; }
+    // Rows that hold texts, shown or not: a table keeps the rows a smaller count hides.
+    int StoredRows() const { return static_cast<int>(rows_.size()); }
     void SetRowCount(int rows);
 
     const std::string& Cell(int col, int row) const;

@@ -288,12 +288,17 @@ std::vector<PcrPoint> CapturePoints(const TEdit& count, const TStringGrid& grid,
 }
 
 void ApplyPoints(const std::vector<PcrPoint>& points, TStringGrid& grid) {
+    TStringGrid::TUpdate batch(grid);
     int r = 0;
     for (const PcrPoint& p : points) {
         ++r;
         grid.SetCell(1, r, ShowReal(p.a, "", 3));
         grid.SetCell(2, r, ShowReal(p.b, "", 3));
     }
+    // Rows of the window's earlier work that the count hides would come back, and be
+    // saved, when the count grows again: the opened file has no such rows.
+    for (++r; r < grid.StoredRows(); ++r)
+        for (int c = 1; c <= 2; ++c) grid.SetCell(c, r, "");
 }
 
 void FillRecord(const PcrPhase& ph, TPhaseData& rec) {
@@ -387,7 +392,8 @@ void TForm1::ApplyDocument(const PcrDocument& doc) {
             ResetPhaseDefaults(FPhases[k]);
         }
     }
-    for (int r = 1; r < StringGrid3.RowCount(); ++r)
+    // Every stored row, hidden ones too: none of the earlier atoms may come back.
+    for (int r = 1; r < std::max(StringGrid3.RowCount(), StringGrid3.StoredRows()); ++r)
         for (int c = 1; c <= 7; ++c) StringGrid3.SetCell(c, r, " ");
     FCurrentPhase = 1;
     ShowPhase(1);

@@ -491,3 +491,20 @@ TEST_F(Open, PointCodesFollowTheirPointsWhenRowsShift) {
     EXPECT_TRUE(has("1.500   100.000"));
     EXPECT_FALSE(has("1.500   100.000   0.00"));
 }
+
+// Rows that a smaller count hid before the open belong to the earlier work: growing the
+// count after opening shows blank rows, and a save writes none of the old values.
+TEST_F(Open, RowsHiddenBeforeTheOpenDoNotComeBack) {
+    form.Edit38.SetText("6");
+    for (int r = 1; r <= 6; ++r) form.StringGrid3.SetCell(1, r, "Old" + std::to_string(r));
+    form.Edit38.SetText("1");
+    form.Edit4.SetText("5");
+    for (int r = 1; r <= 5; ++r) form.StringGrid2.SetCell(1, r, std::to_string(r) + ".5");
+    form.Edit4.SetText("0");
+    ASSERT_TRUE(form.OpenPcr(kCorpus + "pycrysfml-ce1.pcr"));  // 2 atoms, no background points
+    form.Edit38.SetText("6");
+    form.Edit4.SetText("5");
+    for (int r = 3; r <= 6; ++r) EXPECT_EQ(form.StringGrid3.Cell(1, r), " ") << r;
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(form.StringGrid2.Cell(1, r), "") << r;
+    EXPECT_EQ(Saved().find("Old"), std::string::npos);
+}
