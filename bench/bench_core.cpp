@@ -168,7 +168,7 @@ void BM_ImportCif100Sites(benchmark::State& state) {
 BENCHMARK(BM_ImportCif100Sites)->Unit(benchmark::kMillisecond);
 
 // The saved file of the filled window opened into a fresh window: read into a document,
-// then every page filled. Compare with BM_SaveEightPhasesInMemory (target: at most twice it).
+// every page filled, and what a save would write otherwise found for the box. Compare with BM_SaveEightPhasesInMemory (target: at most twice it).
 std::string FilledFile() {
     FilledWindow w;
     StringSink sink;
@@ -186,6 +186,7 @@ void BM_OpenEightPhasesInMemory(benchmark::State& state) {
         std::istringstream in(bytes);
         PcrReadResult r = ReadPcr(in);
         f->ApplyDocument(r.document);
+        benchmark::DoNotOptimize(f->SaveDifferences(r.document));  // for the box after opening
         benchmark::DoNotOptimize(f->Edit38.Text());
         state.PauseTiming();
         f.reset();

@@ -189,6 +189,11 @@ public:
     PcrDocument CaptureDocument();
     // Fills every page from a document without running any change handler.
     void ApplyDocument(const PcrDocument& doc);
+    // What a save of the window filled from doc writes otherwise than the file holds it:
+    // codes that no item of their choice field carries, texts longer than a field keeps,
+    // values with more decimals than their column or than the phase store keeps. One line
+    // each, for the box after opening.
+    std::vector<std::string> SaveDifferences(const PcrDocument& doc);
 
 private:
     void TrackChanges();

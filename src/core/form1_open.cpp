@@ -55,10 +55,18 @@ bool TForm1::OpenPcr(const std::string& path) {
     ApplyDocument(doc);
     FDocumentPath = path;
     MarkUnmodified();
-    if (!doc.notKept.empty()) {
-        std::string text = "The file\n" + path +
-                           "\nholds these parts that Quorvane does not keep; saving will not write them back:\n";
-        for (const std::string& n : doc.notKept) text += "\n- " + Latin1ToUtf8(n);
+    const std::vector<std::string> changed = SaveDifferences(doc);
+    if (!doc.notKept.empty() || !changed.empty()) {
+        std::string text = "The file\n" + path + "\n";
+        if (!doc.notKept.empty()) {
+            text += "holds these parts that Quorvane does not keep; saving will not write them back:\n";
+            for (const std::string& n : doc.notKept) text += "\n- " + Latin1ToUtf8(n);
+        }
+        if (!changed.empty()) {
+            text += doc.notKept.empty() ? "holds these values, which saving writes otherwise:\n"
+                                        : "\n\nSaving also writes these values otherwise:\n";
+            for (const std::string& n : changed) text += "\n- " + Latin1ToUtf8(n);
+        }
         host_.Information(text, kOpenTitle);
     }
     return true;

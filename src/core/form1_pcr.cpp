@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
+#include "catalogue.h"
 #include "form1.h"
 #include "numtext.h"
 #include "textsink.h"
@@ -412,5 +414,152 @@ void TForm1::ApplyDocument(const PcrDocument& doc) {
 }
 
 void TForm1::WritePcr(TextSink& out) { qv::WritePcr(CaptureDocument(), out); }
+
+namespace {
+
+// The name a user knows a field by: its label, else the file's column name.
+std::string FieldName(const char* control, const char* column) {
+    const FieldInfo* f = FindField(control);
+    if (f && f->label && *f->label) return f->label;
+    return column && *column ? column : control;
+}
+
+// A real as the saved file holds it, in its column's format; empty for a column the
+// writer does not write from its value.
+std::string Written(double v, const char* column) {
+    if (!column || !*column) return {};
+    // The layout is searched once for each column; the maps name their columns by literals.
+    thread_local std::unordered_map<const char*, std::string> formats;
+    auto it = formats.find(column);
+    if (it == formats.end()) {
+        int decimals = 0;
+        bool exponent = false, written = false;
+        std::string format;
+        if (PcrColumnFormat(column, decimals, exponent, &written) && written)
+            format = std::string("%.") + FormatInt(decimals) + (exponent ? "E" : "f");
+        it = formats.emplace(column, std::move(format)).first;
+    }
+    return it->second.empty() ? std::string() : Format(it->second, {v});
+}
+
+// Where a value stands: the phase it belongs to and its field, named only when needed.
+struct TWhere {
+    const std::string& prefix;
+    const char* control;
+    const char* column;
+    std::string Name() const { return prefix + FieldName(control, column); }
+};
+
+// Collects the differences, one line for each field and one for each list of values.
+class TDifferences {
+public:
+    void Text(const TWhere& where, const std::string& text, size_t kept) {
+        if (text.size() > kept)
+            lines_.push_back(where.Name() + ": " + FormatInt(static_cast<int32_t>(text.size())) +
+                             " characters, of which the first " + FormatInt(static_cast<int32_t>(kept)) +
+                             " are saved");
+    }
+    // A value of the file and the value the writer reads back from its field.
+    void Real(const TWhere& where, double file, double saved) {
+        const std::string text = Written(saved, where.column);
+        if (!text.empty() && ReadReal(text) != file)
+            lines_.push_back(where.Name() + ": " + ShowReal(file, where.column) + " in the file, saved as " + text);
+    }
+    // A list of values written with `decimals`: how many lose digits, with the first as example.
+    void Values(const std::string& what, const std::vector<double>& values, int decimals, bool single) {
+        int lost = 0;
+        std::string example;
+        for (double v : values) {
+            const double kept = single ? static_cast<double>(ToSingle(v)) : v;
+            const std::string text = FormatFixed(kept, decimals);
+            if (ReadReal(text) == v) continue;
+            if (lost++ == 0) example = ShowReal(v, "", decimals) + " is saved as " + text;
+        }
+        if (lost)
+            lines_.push_back(what + ": " + FormatInt(lost) + (lost == 1 ? " value has" : " values have") +
+                             " more than the " + FormatInt(decimals) + " decimals that are saved (" + example + ")");
+    }
+    void Add(std::string line) { lines_.push_back(std::move(line)); }
+    std::vector<std::string> Lines() { return std::move(lines_); }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+template <class T>
+void FieldDifferences(TForm1& form, const std::vector<FieldMap<T>>& map, const T& v, const std::string& prefix,
+                      TDifferences& out) {
+    for (const FieldMap<T>& m : map) {
+        const TWhere where{prefix, m.control, m.column};
+        switch (m.kind) {
+        case Kind::Text: out.Text(where, v.*m.text, kFieldBuffer - 1); break;
+        case Kind::Integer: break;
+        case Kind::Real: out.Real(where, v.*m.real, NarrowToSingle(v.*m.real)); break;
+        case Kind::Choice: {
+            const TComboBox& c = *form.FindComboBox(m.control);
+            bool found = false;
+            for (int i = 0; i < static_cast<int>(c.Items().size()) && !found; ++i)
+                found = ItemCode(c, i, m.add) == v.*m.integer;
+            if (!found && v.*m.integer != m.none)
+                out.Add(where.Name() + " = " + FormatInt(v.*m.integer) + " is not one of the field's choices; saved as " +
+                        FormatInt(m.none));
+            break;
+        }
+        case Kind::Wavelength: out.Real(where, v.*m.real, v.*m.real); break;
+        }
+    }
+}
+
+// Each phase field of the file with its phase-store record field.
+const std::vector<std::pair<const FieldMap<P>*, const PhaseFieldMap*>>& PhaseStoreFields() {
+    static const auto pairs = [] {
+        std::vector<std::pair<const FieldMap<P>*, const PhaseFieldMap*>> v;
+        for (const FieldMap<P>& f : PhaseFieldsOfFile())
+            for (const PhaseFieldMap& m : PhaseFields())
+                if (std::string_view(m.edit) == f.control) v.emplace_back(&f, &m);
+        return v;
+    }();
+    return pairs;
+}
+
+std::vector<double> PointValues(const std::vector<PcrPoint>& points) {
+    std::vector<double> values;
+    for (const PcrPoint& p : points) values.insert(values.end(), {p.a, p.b});
+    return values;
+}
+
+}  // namespace
+
+std::vector<std::string> TForm1::SaveDifferences(const PcrDocument& doc) {
+    TDifferences out;
+    const std::string none;
+    FieldDifferences(*this, GlobalFields(), doc, none, out);
+    out.Values("Background points", PointValues(doc.background), 3, false);
+    out.Values("Excluded regions", PointValues(doc.excluded), 3, false);
+    FieldDifferences(*this, ZeroFields(), doc, none, out);
+    // With one phase the save reads the phase page as filled. With several, a phase
+    // reaches the save through the phase store, in single precision and the store's
+    // formats, as soon as the user has looked at another phase.
+    const bool throughStore = doc.phases.size() > 1;
+    int k = 0;
+    for (const PcrPhase& ph : doc.phases) {
+        const std::string phase = "Phase " + FormatInt(++k) + " ";
+        if (!throughStore) {
+            FieldDifferences(*this, PhaseFieldsOfFile(), ph, phase, out);
+        } else {
+            for (const auto& [f, m] : PhaseStoreFields()) {
+                const TWhere where{phase, f->control, f->column};
+                if (m->kind == PhaseValueKind::Text)
+                    out.Text(where, ph.*f->text, std::min(m->buffer, kFieldBuffer) - 1);
+                else if (m->kind == PhaseValueKind::Real)
+                    out.Real(where, ph.*f->real, NarrowToSingle(ReadReal(LoadPhaseReal(*m, ToSingle(ph.*f->real)))));
+            }
+        }
+        std::vector<double> atoms;
+        for (const PcrAtom& a : ph.atoms) atoms.insert(atoms.end(), {a.x, a.y, a.z, a.biso, a.occ});
+        out.Values(phase + "atoms", atoms, 5, true);
+    }
+    return out.Lines();
+}
 
 }  // namespace qv

@@ -36,17 +36,6 @@ void TForm1::Edit38Change() {
 
 namespace {
 
-// The fixed text of a real, or its exponent form where the fixed text would not read back
-// to the same value to six significant digits.
-std::string LoadReal(const PhaseFieldMap& m, float value) {
-    const double v = static_cast<double>(value);
-    std::string text = Format(m.loadFormat, {v});
-    if (!m.smallFormat || v == 0 || !std::isfinite(v)) return text;
-    const double shown = ReadReal(text);
-    if (std::fabs(shown - v) <= 5e-6 * std::fabs(v)) return text;
-    return Format(m.smallFormat, {v});
-}
-
 }  // namespace
 
 void TForm1::InitPhases() {
@@ -88,7 +77,7 @@ void TForm1::LoadPhase(int n) {
         switch (m.kind) {
         case PhaseValueKind::Text: text = record.*m.text; break;
         case PhaseValueKind::Int: text = Format(m.loadFormat, {record.*m.integer}); break;
-        case PhaseValueKind::Real: text = LoadReal(m, record.*m.real); break;
+        case PhaseValueKind::Real: text = LoadPhaseReal(m, record.*m.real); break;
         }
         // Edit38's handler resizes the atom table here, before the atoms are loaded.
         FindEdit(m.edit)->SetText(text);

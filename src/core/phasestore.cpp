@@ -1,7 +1,10 @@
 // The record layout table and the phase defaults.
 #include "phasestore.h"
 
+#include <cmath>
 #include <stdexcept>
+
+#include "numtext.h"
 
 namespace qv {
 
@@ -69,6 +72,15 @@ const std::vector<PhaseFieldMap>& PhaseFields() {
         Real("Edit79", "%.6f", &P::Asy4),
     };
     return map;
+}
+
+std::string LoadPhaseReal(const PhaseFieldMap& m, float value) {
+    const double v = static_cast<double>(value);
+    std::string text = Format(m.loadFormat, {v});
+    if (!m.smallFormat || v == 0 || !std::isfinite(v)) return text;
+    const double shown = ReadReal(text);
+    if (std::fabs(shown - v) <= 5e-6 * std::fabs(v)) return text;
+    return Format(m.smallFormat, {v});
 }
 
 const std::array<float TAtomData::*, 5>& AtomReals() {

@@ -62,6 +62,10 @@ struct PhaseFieldMap {
 
 const std::vector<PhaseFieldMap>& PhaseFields();
 
+// The text a phase field shows for a record value: its load format, or its small format
+// where the fixed text would not read back to the same value to six significant digits.
+std::string LoadPhaseReal(const PhaseFieldMap& m, float value);
+
 // The atom table columns 3 to 7 and the atom fields they fill, in reading order.
 const std::array<float TAtomData::*, 5>& AtomReals();
 

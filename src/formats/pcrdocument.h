@@ -104,7 +104,9 @@ void WritePcrGlobal(const PcrDocument& doc, TextSink& out);
 void WritePcrPhase(const PcrPhase& phase, int k, TextSink& out);
 
 // How a layout column writes its value ("Thmin", "Scale"...): decimals, and whether in
-// exponent form. False for a name the layout does not have or a column without decimals.
-bool PcrColumnFormat(const std::string& name, int& decimals, bool& exponent);
+// exponent form; written, when asked, tells whether the writer writes the value at all
+// (a column only read, such as ATZ, is shown in that format). False for a name the layout
+// does not have or a column without decimals.
+bool PcrColumnFormat(const std::string& name, int& decimals, bool& exponent, bool* written = nullptr);
 
 }  // namespace qv

@@ -831,9 +831,10 @@ void WritePcr(const PcrDocument& doc, TextSink& out) {
 namespace {
 
 template <class T>
-bool FindFormat(const Row<T>& row, const std::string& name, int& decimals, bool& exponent) {
+bool FindFormat(const Row<T>& row, const std::string& name, int& decimals, bool& exponent, bool& written) {
     for (const Col<T>& c : row.cols) {
         if (name != c.name || !(c.fmt ? c.fmt : c.altFmt)) continue;
+        written = c.fmt != nullptr;
         std::string_view f = c.fmt ? c.fmt : c.altFmt;
         size_t p = f.find('%');
         size_t dot = f.find('.', p);
@@ -848,13 +849,16 @@ bool FindFormat(const Row<T>& row, const std::string& name, int& decimals, bool&
 
 }  // namespace
 
-bool PcrColumnFormat(const std::string& name, int& decimals, bool& exponent) {
+bool PcrColumnFormat(const std::string& name, int& decimals, bool& exponent, bool* written) {
+    bool w = false;
+    bool found = false;
     for (const Row<D>* row : {&ControlLine1(), &ControlLine2(), &WavelengthLine(), &RefinementLine(), &ZeroLine()})
-        if (FindFormat(*row, name, decimals, exponent)) return true;
-    if (FindFormat(PhaseControlLine(), name, decimals, exponent)) return true;
-    for (const Row<P>& row : PhaseProfileLines())
-        if (FindFormat(row, name, decimals, exponent)) return true;
-    return FindFormat(AtomLine(), name, decimals, exponent);
+        found = found || FindFormat(*row, name, decimals, exponent, w);
+    found = found || FindFormat(PhaseControlLine(), name, decimals, exponent, w);
+    for (const Row<P>& row : PhaseProfileLines()) found = found || FindFormat(row, name, decimals, exponent, w);
+    found = found || FindFormat(AtomLine(), name, decimals, exponent, w);
+    if (found && written) *written = w;
+    return found;
 }
 
 }  // namespace qv

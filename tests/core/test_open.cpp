@@ -220,6 +220,47 @@ TEST_F(Open, OneBoxListsWhatIsNotKept) {
     EXPECT_TRUE(host.infos.empty());
 }
 
+// Values that a save writes otherwise than the file holds them are listed in the same box,
+// each with what the saved file holds; the values are read off the files by hand.
+TEST_F(Open, TheBoxListsValuesThatSavingWritesOtherwise) {
+    const std::vector<std::pair<const char*, std::vector<const char*>>> cases = {
+        {"pycrysfml-ce1.pcr", {"Dum = 0 is not one of the field's choices; saved as 1"}},
+        {"cryspy-URu0.96Rh0.04Si2.pcr",
+         {"Comment: 121 characters, of which the first 99 are saved",
+          "Prf = -3 is not one of the field's choices; saved as 1"}},
+        {"cryspy-NaCaAlF_G41.pcr",
+         {"Rpa = -1 is not one of the field's choices; saved as 0",
+          "Background points: 36 values have more than the 3 decimals that are saved (14.1481 is saved as 14.148)",
+          "lambda: 2.428261 in the file, saved as 2.42826"}},
+    };
+    for (const auto& [file, lines] : cases) {
+        SCOPED_TRACE(file);
+        host.infos.clear();
+        ASSERT_TRUE(form.OpenPcr(kCorpus + file));
+        ASSERT_EQ(host.infos.size(), 1u);
+        const std::string& box = host.infos[0].first;
+        EXPECT_NE(box.find("Saving also writes these values otherwise:"), std::string::npos) << box;
+        for (const char* line : lines) EXPECT_NE(box.find(std::string("\n- ") + line), std::string::npos) << line << " in\n" << box;
+        // ATZ is never written from its field: the box says so once, and no value of it.
+        EXPECT_EQ(box.find("ATZ:"), std::string::npos) << box;
+    }
+}
+
+// With several phases a phase reaches the save through the phase store, whose formats
+// keep fewer decimals for some fields.
+TEST_F(Open, ValuesThatThePhaseStoreRoundsAreListed) {
+    form.ComboBox3.UserPick(1);
+    std::string text = Saved();
+    const std::string pr = "  0.0 0.0 1.0";
+    const size_t second = text.find(pr, text.find(pr) + 1);
+    ASSERT_NE(second, std::string::npos);
+    text.replace(second, pr.size(), "  0.37 0.0 1.0");
+    ASSERT_TRUE(form.OpenPcr(dir.Write("two.pcr", text)));
+    ASSERT_EQ(host.infos.size(), 1u);
+    EXPECT_NE(host.infos[0].first.find("\n- Phase 2 Pr1: 0.37 in the file, saved as 0.4"), std::string::npos)
+        << host.infos[0].first;
+}
+
 TEST_F(Open, FileWrittenHereReopensToTheSameBytes) {
     const std::string path = dir.Write("default.pcr", Default());
     form.Edit(22).SetText("9");
