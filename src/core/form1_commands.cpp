@@ -107,6 +107,13 @@ void TForm1::ImportPoints(TFileDialog& dialog, TEdit& count, TStringGrid& grid) 
 
 void TForm1::Button3Click() {
     SaveDialog1.FileName = Latin1ToUtf8(std::string(ReadThroughBuffer(Edit3.Text(), 100))) + ".pcr";
+    // The name stays the PCR filename field's; its folder is that of the file last opened
+    // or saved, so Save after Open offers the place the file came from.
+    if (!FDocumentPath.empty() && !SaveDialog1.FileName.empty() && SaveDialog1.FileName.find('/') == std::string::npos)
+        if (std::error_code ec; true) {
+            const std::filesystem::path folder = std::filesystem::absolute(FDocumentPath, ec).parent_path();
+            if (!ec) SaveDialog1.FileName = (folder / SaveDialog1.FileName).string();
+        }
     if (!host_.RunSaveDialog(SaveDialog1)) return;
     const std::string path = WithPcrExtension(SaveDialog1.FileName);
     for (const std::string& refusal : {PointCountRefusal(Edit4, "Edit4", StringGrid2, "background table"),

@@ -2,6 +2,7 @@
 // writes open back to the same bytes, and a file that cannot be read changes nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "fakehost.h"
@@ -548,4 +549,15 @@ TEST_F(Open, RowsHiddenBeforeTheOpenDoNotComeBack) {
     for (int r = 3; r <= 6; ++r) EXPECT_EQ(form.StringGrid3.Cell(1, r), " ") << r;
     for (int r = 1; r <= 5; ++r) EXPECT_EQ(form.StringGrid2.Cell(1, r), "") << r;
     EXPECT_EQ(Saved().find("Old"), std::string::npos);
+}
+
+// Save after Open offers the PCR filename field's name in the folder the file came from,
+// not in whatever folder the dialog last showed.
+TEST_F(Open, SaveOffersTheFolderOfTheOpenedFile) {
+    const std::string path = dir.Write("mine.pcr", Default());
+    ASSERT_TRUE(form.OpenPcr(path));
+    form.Edit3.SetText("other");
+    form.Button3Click();  // the fake host cancels the dialog
+    ASSERT_EQ(host.offeredSaveNames.size(), 1u);
+    EXPECT_EQ(host.offeredSaveNames[0], (std::filesystem::path(path).parent_path() / "other.pcr").string());
 }
