@@ -360,8 +360,11 @@ std::vector<Token> Tokens(std::string_view s) {
         size_t start = b;
         for (size_t k = b + 1; k < i; ++k) {
             char c = s[k], p = s[k - 1];
-            if ((c == '-' || c == '+') && (IsDigitChar(p) || p == '.') &&
-                IsNumber(s.substr(start, k - start))) {
+            if ((c == '-' || c == '+') && (IsDigitChar(p) || p == '.')) {
+                // A number holds no sign after a digit or a point, so once the piece
+                // before this sign is no number, no longer piece from start is one either:
+                // the word is not split further (and is read once, not once per sign).
+                if (!IsNumber(s.substr(start, k - start))) break;
                 out.push_back({s.substr(start, k - start), start, k});
                 start = k;
             }
