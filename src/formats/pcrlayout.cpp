@@ -767,7 +767,9 @@ PcrReadResult ReadPcr(std::istream& in) {
     constexpr size_t kMaxBytes = 16u << 20;
     size_t bytes = 0;
     int number = 0;
-    while (reader.ReadLine(text, TextReader::kWholeLine)) {
+    // Lines are read through a buffer just larger than the limit, so that a file without
+    // line ends is refused at the limit instead of being read whole first.
+    while (reader.ReadLine(text, kMaxBytes + 2)) {
         ++number;
         bytes += text.size();
         if (bytes > kMaxBytes) {

@@ -561,3 +561,18 @@ TEST_F(Open, SaveOffersTheFolderOfTheOpenedFile) {
     ASSERT_EQ(host.offeredSaveNames.size(), 1u);
     EXPECT_EQ(host.offeredSaveNames[0], (std::filesystem::path(path).parent_path() / "other.pcr").string());
 }
+
+// No PCR file is that large: the reader stops at 16 MB, also within a line that never
+// ends, instead of holding the whole file.
+TEST(PcrReader, RefusesMoreThanSixteenMegabytes) {
+    for (const bool lineEnds : {true, false}) {
+        SCOPED_TRACE(lineEnds ? "lines" : "one line");
+        std::string text = Read(QV_TEST_DATA "/default.pcr");
+        const std::string filler = lineEnds ? std::string(99, 'x') + "\n" : std::string(100, 'x');
+        while (text.size() <= (17u << 20)) text += filler;
+        std::istringstream in(text);
+        const PcrReadResult r = ReadPcr(in);
+        ASSERT_FALSE(r.ok);
+        EXPECT_NE(r.error.Text().find("larger than 16 MB"), std::string::npos) << r.error.Text();
+    }
+}
