@@ -17,6 +17,9 @@ namespace qv {
 
 namespace {
 
+// The most values a reader reserves room for before it reads them.
+constexpr size_t kReserveAtMost = size_t{1} << 20;
+
 // More points than any diffractometer writes; a header promising more is not believed.
 constexpr long long kMaxPatternPoints = 50'000'000;
 
@@ -175,8 +178,9 @@ PatternResult ReadFreeFormat(std::string_view text, const std::string& fileName)
         for (int i = 0; i < 3; ++i) words.Next(w);
         p.title = std::string(words.Rest());
     }
-    // A value takes at least two bytes, so a short file cannot make the reader reserve much.
-    const size_t reserve = std::min(npts, text.size() / 2 + 1);
+    // A value takes at least two bytes, so a short file cannot make the reader reserve
+    // much; a large one reserves at most a million values and grows beyond as it reads.
+    const size_t reserve = std::min({npts, text.size() / 2 + 1, kReserveAtMost});
     p.y.reserve(reserve);
     while (p.y.size() < npts && lines.Next(line)) {
         if (IsComment(line)) continue;
@@ -213,9 +217,12 @@ PatternResult ReadXYSigma(std::string_view text, const std::string& fileName) {
     if (HasNul(text, nul)) return Fail(fileName, LineOf(text, nul), "binary data, not X, Y, sigma columns");
     PatternResult r;
     Pattern& p = r.pattern;
-    p.x.reserve(text.size() / 8 + 1);
-    p.y.reserve(text.size() / 8 + 1);
-    p.sigma.reserve(text.size() / 8 + 1);
+    // A guess of the rows, at most a million: a 1 GB file must not reserve three times
+    // its size before its first row is read.
+    const size_t rows = std::min(text.size() / 8 + 1, kReserveAtMost);
+    p.x.reserve(rows);
+    p.y.reserve(rows);
+    p.sigma.reserve(rows);
     Lines lines(text);
     std::string_view line;
     double facX = 1, facY = 1;
