@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 namespace qv {
@@ -259,8 +261,34 @@ bool TAtomicFile::CreateNamedTemporary(int& err) {
     return false;
 }
 
+namespace {
+
+// Whether the folder's file system is shared over a network, where a process number
+// names a process of some machine, not necessarily of this one.
+bool SharedOverNetwork(int dirFd) {
+    struct statfs fs;
+    if (::fstatfs(dirFd, &fs) != 0) return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFE534D42:  // SMB2
+    case 0xFF534D42:  // CIFS
+    case 0x65735546:  // FUSE (sshfs and the like)
+    case 0x00C36400:  // Ceph
+    case 0x5346414F:  // AFS
+    case 0x01021997:  // 9P
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 // Removes temporaries that a save of this program left in the folder when it was killed:
-// only this user's, and only when their process is gone.
+// only this user's, and only when their process is gone. On a folder shared over the
+// network the process may live on another machine, so there a temporary must also have
+// been left unchanged for ten minutes, longer than any save takes.
 void TAtomicFile::RemoveStaleTemporaries() {
     if (!dirSyncable_) return;
     const int fd = ::dup(dirFd_);
@@ -272,6 +300,7 @@ void TAtomicFile::RemoveStaleTemporaries() {
     }
     ::rewinddir(d);
     const long self = static_cast<long>(::getpid());
+    const bool shared = SharedOverNetwork(dirFd_);
     while (const dirent* e = ::readdir(d)) {
         long pid = 0;
         if (!ParseTempName(e->d_name, pid) || pid == self || pid <= 0) continue;
@@ -279,6 +308,7 @@ void TAtomicFile::RemoveStaleTemporaries() {
         if (::fstatat(dirFd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (shared && std::time(nullptr) - st.st_mtime < 600) continue;
         ::unlinkat(dirFd_, e->d_name, 0);
     }
     ::closedir(d);
@@ -346,8 +376,9 @@ bool TAtomicFile::CommitTemporary(std::string& reason) {
             }
         }
         // A name of its own for the moment of the rename, which replaces the target in one
-        // step. A termination request waits until both are done; only a kill that cannot be
-        // caught can land in between, and the name it leaves is removed by the next save.
+        // step. A termination request to this thread waits until both are done. A kill that
+        // cannot be caught, or a request that another thread of the program takes, can
+        // still land in between; the name it leaves is removed by the next save.
         sigset_t terminate;
         sigemptyset(&terminate);
         for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&terminate, sig);
