@@ -569,7 +569,9 @@ void ReadAtoms(Reader& r, PcrPhase& ph, int k, size_t end, bool magnetic) {
     for (int32_t n = 1; n <= ph.nat; ++n) {
         const Line& line = r.Take(end, "atom " + FormatInt(n) + " of phase " + FormatInt(k));
         std::vector<Token> toks = Tokens(ValuePart(line.text));
-        if (toks.size() < 2 || IsNumber(toks[0].text))
+        // A type that reads as a number is the first coordinate of an atom without a type:
+        // taking it as the type would shift every value of the line by one column.
+        if (toks.size() < 2 || IsNumber(toks[0].text) || IsNumber(toks[1].text))
             r.Fail(line.number, "atom " + FormatInt(n) + " of phase " + FormatInt(k) +
                                     " expected: a line that starts with its label and type");
         PcrAtom atom;

@@ -576,3 +576,18 @@ TEST(PcrReader, RefusesMoreThanSixteenMegabytes) {
         EXPECT_NE(r.error.Text().find("larger than 16 MB"), std::string::npos) << r.error.Text();
     }
 }
+
+// An atom saved without a type has its coordinates one column early: opening says so
+// instead of taking the first coordinate for the type and every value one column off.
+TEST_F(Open, AnAtomWithoutATypeIsNotReadOneColumnOff) {
+    form.Edit38.SetText("1");
+    form.StringGrid3.SetCell(1, 1, "Fe1");
+    form.StringGrid3.SetCell(2, 1, "");
+    const std::string path = dir.Write("notype.pcr", Saved());
+    FormFixture other;
+    EXPECT_FALSE(other.form.OpenPcr(path));
+    ASSERT_EQ(other.host.infos.size(), 1u);
+    EXPECT_NE(other.host.infos[0].first.find("atom 1 of phase 1 expected: a line that starts with its label and type"),
+              std::string::npos)
+        << other.host.infos[0].first;
+}
