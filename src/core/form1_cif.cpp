@@ -96,6 +96,14 @@ bool TForm1::ImportCif(std::string_view bytes, const std::string& path) {
         }
         SavePhase();
         LoadPhase(FCurrentPhase);
+        // The page shows the values as typed, as after typing them, not the store's
+        // single-precision rounding (107.16 would read 107.160004).
+        for (int i = 0; i < kCellFields; ++i) cellEdits[i]->SetText(FormatFixed(cell[i], 6));
+        for (int r = 1; r <= n; ++r) {
+            const CifSite& s = cif.sites[static_cast<size_t>(r - 1)];
+            const double values[5] = {s.x, s.y, s.z, s.biso, s.occ};
+            for (int c = 0; c < 5; ++c) StringGrid3.SetCell(3 + c, r, FormatFixed(values[c], 5));
+        }
     } catch (...) {
         for (auto& [edit, text] : before) edit->SetText(text);
         StringGrid3.SetRowCount(oldRows);

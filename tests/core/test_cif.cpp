@@ -163,8 +163,8 @@ TEST_P(CorpusImport, FillsThePhaseFromTheFile) {
 
     EXPECT_EQ(f.form.Edit37.Text(), c.name);
     EXPECT_EQ(f.form.FindEdit("Edit52")->Text(), c.symbol);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR(Value(f.form.Edit(53 + i).Text()), c.cell[i], 1e-4) << "Edit" << 53 + i;
+    // As typed: the cell's own digits, not the store's single precision (107.160004).
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(f.form.Edit(53 + i).Text(), FormatFixed(c.cell[i], 6)) << "Edit" << 53 + i;
     EXPECT_EQ(f.form.Edit38.Text(), std::to_string(c.nat));
     EXPECT_EQ(f.form.StringGrid3.RowCount(), c.nat + 1);
     EXPECT_EQ(f.form.FPhases[1].Nat, c.nat);
