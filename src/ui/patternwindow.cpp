@@ -68,9 +68,12 @@ PatternPlot::PatternPlot(TForm1& form, IHost& host, QWidget* parent)
     patternGraph_->setName("pattern");
     patternGraph_->setPen(QPen(kPatternColor, 1));
     patternGraph_->setAdaptiveSampling(true);
+    backgroundLine_ = addGraph();
+    backgroundLine_->setName("background line");
+    backgroundLine_->setPen(QPen(kBackgroundColor, 1.5));
     backgroundGraph_ = addGraph();
     backgroundGraph_->setName("background");
-    backgroundGraph_->setPen(QPen(kBackgroundColor, 1.5));
+    backgroundGraph_->setLineStyle(QCPGraph::lsNone);
     backgroundGraph_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, kBackgroundColor, Qt::white, 8));
     thmin_ = LimitLine(this);
     thmax_ = LimitLine(this);
@@ -156,6 +159,7 @@ void PatternPlot::SetLogIntensity(bool on) {
         yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
         yAxis2->setScaleType(QCPAxis::stLinear);
     }
+    Refresh();  // the background line follows the scale
     ResetView();
 }
 
@@ -168,7 +172,26 @@ void PatternPlot::Refresh() {
         bx.push_back(x);
         by.push_back(y);
     }
-    backgroundGraph_->setData(bx, by);  // sorted by 2theta: the segments FullProf interpolates along
+    backgroundGraph_->setData(bx, by);
+    // FullProf interpolates straight between the points (sorted by 2theta) in counts. On a
+    // logarithmic axis a straight segment would show another curve, so there each segment
+    // is drawn through points of that interpolation.
+    QVector<double> lx, ly;
+    if (log_ && bx.size() > 1) {
+        constexpr int kSteps = 32;
+        for (int i = 0; i + 1 < bx.size(); ++i)
+            for (int k = 0; k < kSteps; ++k) {
+                const double t = static_cast<double>(k) / kSteps;
+                lx.push_back(bx[i] + t * (bx[i + 1] - bx[i]));
+                ly.push_back(by[i] + t * (by[i + 1] - by[i]));
+            }
+        lx.push_back(bx.back());
+        ly.push_back(by.back());
+    } else {
+        lx = bx;
+        ly = by;
+    }
+    backgroundLine_->setData(lx, ly, true);
 
     const auto regions = form_.ExcludedRegions();
     while (bands_.size() > regions.size()) {
@@ -392,10 +415,15 @@ PatternWindow::PatternWindow(TForm1& form, IHost& host, QWidget* owner)
     statusBar()->addWidget(cursor_);
     statusBar()->addPermanentWidget(file_);
     // Outside the plot the status bar tells what the mouse does.
+    // Short enough to stand beside the file's name at the window's first size; the whole
+    // of it is the label's tool tip.
     static const QString help = QString::fromUtf8(
-        "Click: background point (Ctrl: on the pattern) · drag a point: move it · Shift-drag: excluded region "
-        "· right-click: remove · wheel: zoom · double-click: whole pattern");
+        "Click: point (Ctrl: on the pattern) · drag: move · Shift-drag: region · right-click: remove");
     cursor_->setText(help);
+    cursor_->setToolTip(QString::fromUtf8(
+        "Click: a background point at the pointer (with Ctrl: at the pattern's intensity there)\n"
+        "Drag a point: move it\nShift-drag: an excluded region\nRight-click a point or a region: remove it\n"
+        "Wheel: zoom · drag: pan · double-click: the whole pattern"));
     connect(plot_, &PatternPlot::CursorMoved, this, [this](double x, double y, bool inside) {
         if (!inside) {
             cursor_->setText(help);

@@ -38,7 +38,9 @@ public:
     QPointF PixelOf(double x, double y) const;
     QPointF ValueAt(const QPointF& pixel) const;
     QCPGraph* PatternGraph() const { return patternGraph_; }
+    // The background points as markers, and the line FullProf interpolates between them.
     QCPGraph* BackgroundGraph() const { return backgroundGraph_; }
+    QCPGraph* BackgroundLine() const { return backgroundLine_; }
     const std::vector<QCPItemRect*>& Bands() const { return bands_; }
     QCPItemStraightLine* ThminLine() const { return thmin_; }
     QCPItemStraightLine* ThmaxLine() const { return thmax_; }
@@ -70,6 +72,7 @@ private:
     bool log_ = false;
     QCPGraph* patternGraph_;
     QCPGraph* backgroundGraph_;
+    QCPGraph* backgroundLine_;
     std::vector<QCPItemRect*> bands_;
     QCPItemStraightLine* thmin_;
     QCPItemStraightLine* thmax_;

@@ -102,6 +102,26 @@ private slots:
         QCOMPARE(plot->BackgroundGraph()->dataCount(), 1);
     }
 
+    // FullProf interpolates the background in counts: on a log axis the line between two
+    // points must still pass through their linear mean halfway, not the geometric one.
+    void logIntensityDrawsTheBackgroundFullProfInterpolates() {
+        TForm1& f = window->Form();
+        f.AddBackgroundPoint(30, 100);
+        f.AddBackgroundPoint(60, 1000);
+        auto valueAt = [&](double x) {
+            const auto* data = plot->BackgroundLine()->data().data();
+            auto it = data->findBegin(x, false);
+            return it != data->constEnd() && std::abs(it->key - x) < 1e-9 ? it->value : -1.0;
+        };
+        QCOMPARE(plot->BackgroundLine()->dataCount(), 2);  // straight segments on a linear axis
+        plot->SetLogIntensity(true);
+        QCOMPARE(valueAt(45), 550.0);
+        QCOMPARE(valueAt(60), 1000.0);
+        QCOMPARE(plot->BackgroundGraph()->dataCount(), 2);  // the markers stay the points
+        plot->SetLogIntensity(false);
+        QCOMPARE(plot->BackgroundLine()->dataCount(), 2);
+    }
+
     void pointsInTwoThetaOrderAndCtrlClickTakesThePattern() {
         TForm1& f = window->Form();
         QTest::mouseClick(plot, Qt::LeftButton, {}, plot->PixelOf(100, 3000).toPoint());
