@@ -146,18 +146,25 @@ int TForm1::InsCode() const {
 }
 
 std::string TForm1::DataFilePath() const {
-    std::string name = Latin1ToUtf8(const_cast<TForm1*>(this)->Edit(2).Text());
-    const size_t first = name.find_first_not_of(" \t");
+    const std::string& text = const_cast<TForm1*>(this)->Edit(2).Text();
+    const size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
-    name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
-    fs::path p(name);
-    if (p.is_relative()) p = DocumentFolder(FDocumentPath) / p;
-    if (!p.has_extension()) {
-        fs::path dat = p;
-        dat += ".dat";
-        if (IsRegularFile(dat)) return dat.lexically_normal().string();
+    const std::string bytes = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    // The field's bytes name the file as Latin-1 text; a PCR file written on a system whose
+    // names are UTF-8 holds the name's own bytes, which are tried as well.
+    std::vector<std::string> names{Latin1ToUtf8(bytes)};
+    if (names[0] != bytes) names.push_back(bytes);
+    for (const std::string& name : names) {
+        fs::path p(name);
+        if (p.is_relative()) p = DocumentFolder(FDocumentPath) / p;
+        if (!p.has_extension()) {
+            fs::path dat = p;
+            dat += ".dat";
+            if (IsRegularFile(dat)) return dat.lexically_normal().string();
+        }
+        if (IsRegularFile(p)) return p.lexically_normal().string();
     }
-    return IsRegularFile(p) ? p.lexically_normal().string() : std::string();
+    return {};
 }
 
 void TForm1::Button5Click() {

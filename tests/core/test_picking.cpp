@@ -119,12 +119,16 @@ TEST(DataFile, RelativeToThePcrFolderWithDatTried) {
     const std::string dat = dir.Write("sub/ceo2.dat", "1");
     const std::string xy = dir.Write("sub/d.xy", "1");
     const std::string bare = dir.Write("sub/plain", "1");
+    // "donn\xc3\xa9es.dat": a name with an accent, as a UTF-8 system spells it, and as
+    // the field reads it when the file was written by another program on such a system.
+    const std::string accented = dir.Write("sub/donn\xc3\xa9" "es.dat", "1");
     FormFixture f;
     f.form.FDocumentPath = (dir.Path() / "sub" / "x.pcr").string();
     struct {
         std::string edit2, expected;
     } cases[] = {{"ceo2", dat}, {"ceo2.dat", dat}, {" d.xy ", xy}, {"d", ""}, {"plain", bare},
-                 {"../sub/ceo2", dat}, {xy, xy}, {"", ""}, {"missing", ""}, {".", ""}};
+                 {"../sub/ceo2", dat}, {xy, xy}, {"", ""}, {"missing", ""}, {".", ""},
+                 {"donn\xe9" "es", accented}, {"donn\xc3\xa9" "es.dat", accented}};
     for (const auto& c : cases) {
         f.form.Edit(2).SetText(c.edit2);
         EXPECT_EQ(f.form.DataFilePath(), c.expected) << c.edit2;
