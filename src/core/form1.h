@@ -187,7 +187,9 @@ public:
     // The document that saving writes: every field read as the writer reads it, phase by
     // phase through SelectPhase, so number errors come in the order they always did.
     PcrDocument CaptureDocument();
-    // Fills every page from a document without running any change handler.
+    // Fills every page from a document. Fields and choices are set without their change
+    // handlers (opening must not reset Pref1 or any other field); only the handlers of the
+    // three counts run, once each, to size their tables.
     void ApplyDocument(const PcrDocument& doc);
     // What a save of the window filled from doc writes otherwise than the file holds it:
     // codes that no item of their choice field carries, texts longer than a field keeps,
