@@ -13,6 +13,13 @@ namespace {
 
 const char* const kOpenTitle = "Open PCR file";
 
+// A comment of the file as the box shows it: its column headings' runs of blanks as one.
+std::string OneBlankEach(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ') out.push_back(c);
+    return out;
+}
 
 }  // namespace
 
@@ -60,7 +67,7 @@ bool TForm1::OpenPcr(const std::string& path) {
         std::string text = "The file\n" + path + "\n";
         if (!doc.notKept.empty()) {
             text += "holds these parts that Quorvane does not keep; saving will not write them back:\n";
-            for (const std::string& n : doc.notKept) text += "\n- " + Latin1ToUtf8(n);
+            for (const std::string& n : doc.notKept) text += "\n- " + Latin1ToUtf8(OneBlankEach(n));
         }
         if (!changed.empty()) {
             text += doc.notKept.empty() ? "holds these values, which saving writes otherwise:\n"
