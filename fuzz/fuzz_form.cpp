@@ -16,6 +16,7 @@
 #include <string>
 
 #include "form1.h"
+#include "fuzzbytes.h"
 #include "numtext.h"
 #include "textsink.h"
 
@@ -39,14 +40,7 @@ struct Host : qv::IHost {
     void ErrorBox(const std::string&) override { ++boxes; }
 };
 
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t Next() {
-        if (!n) return 0;
-        --n;
-        return *p++;
-    }
+struct Bytes : FuzzBytes {
     // Mostly short texts; one in twelve is 90 to 345 bytes long, past the 100-byte field
     // buffer and the 250-byte line buffer.
     std::string Text() {
@@ -154,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Host host;
     host.importPath = path;
     qv::TForm1 f(host);
-    Bytes in{data, size};
+    Bytes in{{data, size}};
     for (int events = 0; in.n && events < 64; ++events) {
         switch (in.Next() % 10) {
         case 0: {

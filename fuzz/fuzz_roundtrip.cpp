@@ -6,6 +6,7 @@
 #include <string>
 
 #include "form1.h"
+#include "fuzzbytes.h"
 #include "numtext.h"
 #include "textsink.h"
 
@@ -19,14 +20,7 @@ struct Host : qv::IHost {
     void ErrorBox(const std::string&) override {}
 };
 
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t Next() {
-        if (!n) return 0;
-        --n;
-        return *p++;
-    }
+struct Bytes : FuzzBytes {
     // A text from an alphabet of number characters, letters and blanks.
     std::string Text(bool blanks) {
         static const char kAlphabet[] = "0123456789.-+eEabcXYZ ";
@@ -65,7 +59,7 @@ bool Save(qv::TForm1& f, std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Host host;
     qv::TForm1 f(host);
-    Bytes in{data, size};
+    Bytes in{{data, size}};
     try {
         for (int events = 0; in.n && events < 48; ++events) {
             switch (in.Next() % 6) {
