@@ -459,8 +459,15 @@ public:
                              " characters, of which the first " + FormatInt(static_cast<int32_t>(kept)) +
                              " are saved");
     }
-    // A value of the file and the value the writer reads back from its field.
-    void Real(const TWhere& where, double file, double saved) {
+    // A value of the file and the value the writer reads back from its field, narrowed to
+    // single precision when `single`.
+    void Real(const TWhere& where, double file, double saved, bool single) {
+        if (single && std::isfinite(saved) && std::fabs(saved) > std::numeric_limits<float>::max()) {
+            lines_.push_back(where.Name() + ": " + ShowReal(file, where.column) +
+                             " is beyond single precision; saving stops there with an overflow error");
+            return;
+        }
+        if (single) saved = static_cast<double>(ToSingle(saved));
         const std::string text = Written(saved, where.column);
         if (!text.empty() && ReadReal(text) != file)
             lines_.push_back(where.Name() + ": " + ShowReal(file, where.column) + " in the file, saved as " + text);
@@ -494,7 +501,7 @@ void FieldDifferences(TForm1& form, const std::vector<FieldMap<T>>& map, const T
         switch (m.kind) {
         case Kind::Text: out.Text(where, v.*m.text, kFieldBuffer - 1); break;
         case Kind::Integer: break;
-        case Kind::Real: out.Real(where, v.*m.real, NarrowToSingle(v.*m.real)); break;
+        case Kind::Real: out.Real(where, v.*m.real, v.*m.real, true); break;
         case Kind::Choice: {
             const TComboBox& c = *form.FindComboBox(m.control);
             bool found = false;
@@ -505,7 +512,7 @@ void FieldDifferences(TForm1& form, const std::vector<FieldMap<T>>& map, const T
                         FormatInt(m.none));
             break;
         }
-        case Kind::Wavelength: out.Real(where, v.*m.real, v.*m.real); break;
+        case Kind::Wavelength: out.Real(where, v.*m.real, v.*m.real, false); break;
         }
     }
 }
@@ -552,7 +559,7 @@ std::vector<std::string> TForm1::SaveDifferences(const PcrDocument& doc) {
                 if (m->kind == PhaseValueKind::Text)
                     out.Text(where, ph.*f->text, std::min(m->buffer, kFieldBuffer) - 1);
                 else if (m->kind == PhaseValueKind::Real)
-                    out.Real(where, ph.*f->real, NarrowToSingle(ReadReal(LoadPhaseReal(*m, ToSingle(ph.*f->real)))));
+                    out.Real(where, ph.*f->real, ReadReal(LoadPhaseReal(*m, ToSingle(ph.*f->real))), true);
             }
         }
         std::vector<double> atoms;

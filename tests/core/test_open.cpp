@@ -591,3 +591,16 @@ TEST_F(Open, AnAtomWithoutATypeIsNotReadOneColumnOff) {
               std::string::npos)
         << other.host.infos[0].first;
 }
+
+// A value beyond single precision opens, and the box says that saving will stop at it.
+TEST_F(Open, AValueBeyondSinglePrecisionIsSaidNotThrown) {
+    std::string text = Default();
+    const std::string thmin = "10.0000";
+    ASSERT_NE(text.find(thmin), std::string::npos);
+    text.replace(text.find(thmin), thmin.size(), "1.0E+39");
+    ASSERT_TRUE(form.OpenPcr(dir.Write("huge.pcr", text)));
+    ASSERT_EQ(host.infos.size(), 1u);
+    EXPECT_NE(host.infos[0].first.find("is beyond single precision; saving stops there with an overflow error"),
+              std::string::npos)
+        << host.infos[0].first;
+}
