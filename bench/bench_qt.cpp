@@ -62,21 +62,28 @@ BENCHMARK_CAPTURE(BM_QtCountField, PointTable1234Rows, kPageInstrumental, 4, "12
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_QtCountField, AtomTable100Rows, kPagePhases, 38, "100", "1")->Unit(benchmark::kMillisecond);
 
-void BM_QtPhaseSwitchHundredAtoms(benchmark::State& state) {
+// Two phases of 100 atoms clicked in turn. With everyField they also differ in every phase
+// field and atom, so that the whole Phase(s) page changes.
+void BM_QtPhaseSwitch(benchmark::State& state, bool everyField) {
     Window w(kPagePhases);
     TForm1& f = w.window.Form();
     f.ComboBox3.UserPick(1);
     for (int p = 2; p >= 1; --p) {
         f.SelectPhase(p);
         f.Edit38.SetText("100");
+        if (everyField)
+            for (const PhaseFieldMap& m : PhaseFields())
+                if (std::string(m.edit) != "Edit38") f.FindEdit(m.edit)->SetText(std::to_string(p * 3 + 1));
+        const int scale = everyField ? p : 1;
         for (int r = 1; r <= 100; ++r) {
-            f.StringGrid3.SetCell(1, r, "A" + std::to_string(r));
-            for (int c = 2; c <= 5; ++c) f.StringGrid3.SetCell(c, r, FormatFixed(r * 0.01, 5));
+            f.StringGrid3.SetCell(1, r, (everyField && p == 2 ? "B" : "A") + std::to_string(r));
+            for (int c = 2; c <= 5; ++c) f.StringGrid3.SetCell(c, r, FormatFixed(r * 0.01 * scale, 5));
         }
     }
     ClickPhasesInTurn(state, w);
 }
-BENCHMARK(BM_QtPhaseSwitchHundredAtoms)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QtPhaseSwitch, HundredAtoms, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QtPhaseSwitch, EveryFieldDiffers, true)->Unit(benchmark::kMillisecond);
 
 // Opening the file of 8 phases x 100 atoms and 2 x 100 points through the window, filled
 // and painted (target: under 50 ms). Two such files with different values take turns, so
@@ -106,26 +113,6 @@ void BM_QtOpenEightPhases(benchmark::State& state, Page page) {
 }
 BENCHMARK_CAPTURE(BM_QtOpenEightPhases, ShowingPhases, kPagePhases)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_QtOpenEightPhases, ShowingPoints, kPageInstrumental)->Unit(benchmark::kMillisecond);
-
-// The same switch between phases that differ in every phase field as well, so that the
-// whole Phase(s) page changes.
-void BM_QtPhaseSwitchEveryFieldDiffers(benchmark::State& state) {
-    Window w(kPagePhases);
-    TForm1& f = w.window.Form();
-    f.ComboBox3.UserPick(1);
-    for (int p = 2; p >= 1; --p) {
-        f.SelectPhase(p);
-        f.Edit38.SetText("100");
-        for (const PhaseFieldMap& m : PhaseFields())
-            if (std::string(m.edit) != "Edit38") f.FindEdit(m.edit)->SetText(std::to_string(p * 3 + 1));
-        for (int r = 1; r <= 100; ++r) {
-            f.StringGrid3.SetCell(1, r, (p == 1 ? "A" : "B") + std::to_string(r));
-            for (int c = 2; c <= 5; ++c) f.StringGrid3.SetCell(c, r, FormatFixed(r * 0.01 * p, 5));
-        }
-    }
-    ClickPhasesInTurn(state, w);
-}
-BENCHMARK(BM_QtPhaseSwitchEveryFieldDiffers)->Unit(benchmark::kMillisecond);
 
 // Clear Forms clicked on a full window: eight phases of a hundred atoms, both point
 // tables at a hundred rows. The window then shows the first page, painted.

@@ -43,9 +43,11 @@ void TForm1::ButtonFromCifClick() {
 }
 
 bool TForm1::ImportCif(std::string_view bytes, const std::string& path) {
-    const CifReadResult read = ReadCif(bytes, path, [this](const std::vector<std::string>& blocks) {
+    // Texts from the file may hold bytes that are no UTF-8: the boxes get them as the fields do.
+    auto shown = [](const std::string& s) { return Latin1ToUtf8(Utf8ToLatin1(s)); };
+    const CifReadResult read = ReadCif(bytes, path, [this, &shown](const std::vector<std::string>& blocks) {
         std::vector<std::string> names;
-        for (const std::string& b : blocks) names.push_back(Latin1ToUtf8(Utf8ToLatin1(b)));
+        for (const std::string& b : blocks) names.push_back(shown(b));
         return host_.ChooseItem(kCifTitle, "The file holds several structures. Import the data block:", names);
     });
     if (read.status == CifReadResult::Status::Cancelled) return false;
@@ -114,8 +116,6 @@ bool TForm1::ImportCif(std::string_view bytes, const std::string& path) {
     }
     PageControl1.SetActivePage(kPagePhases);
 
-    // Texts from the file may hold bytes that are no UTF-8: the box gets them as the fields do.
-    auto shown = [](const std::string& s) { return Latin1ToUtf8(Utf8ToLatin1(s)); };
     std::string text = "Phase " + FormatInt(FCurrentPhase) + " was filled from data block " + shown(cif.block) +
                        " of\n" + path + "\n\nName: " + shown(cif.name) +
                        "\nSpace group: " + (cif.symbol.empty() ? "(none)" : shown(cif.symbol)) +

@@ -189,6 +189,13 @@ const std::vector<FieldMap<P>>& PhaseFieldsOfFile() {
 
 int32_t ItemCode(const TComboBox& c, int i, int32_t add) { return ReadInt(c.Items()[static_cast<size_t>(i)]) + add; }
 
+// The first item whose code is `code`, or -1 when none carries it.
+int ItemWithCode(const TComboBox& c, int32_t code, int32_t add) {
+    for (int i = 0; i < static_cast<int>(c.Items().size()); ++i)
+        if (ItemCode(c, i, add) == code) return i;
+    return -1;
+}
+
 template <class T>
 void CaptureFields(TForm1& form, const std::vector<FieldMap<T>>& map, T& v) {
     for (const FieldMap<T>& m : map) {
@@ -249,9 +256,7 @@ void ApplyFields(TForm1& form, const std::vector<FieldMap<T>>& map, const T& v) 
         case Kind::Integer: e->SetTextSilently(FormatInt(v.*m.integer)); break;
         case Kind::Real: e->SetTextSilently(ShowReal(v.*m.real, m.column)); break;
         case Kind::Choice: {
-            int found = -1;
-            for (int i = 0; i < static_cast<int>(c->Items().size()) && found < 0; ++i)
-                if (ItemCode(*c, i, m.add) == v.*m.integer) found = i;
+            const int found = ItemWithCode(*c, v.*m.integer, m.add);
             if (found >= 0)
                 c->PickSilently(found);
             else
@@ -502,16 +507,11 @@ void FieldDifferences(TForm1& form, const std::vector<FieldMap<T>>& map, const T
         case Kind::Text: out.Text(where, v.*m.text, kFieldBuffer - 1); break;
         case Kind::Integer: break;
         case Kind::Real: out.Real(where, v.*m.real, v.*m.real, true); break;
-        case Kind::Choice: {
-            const TComboBox& c = *form.FindComboBox(m.control);
-            bool found = false;
-            for (int i = 0; i < static_cast<int>(c.Items().size()) && !found; ++i)
-                found = ItemCode(c, i, m.add) == v.*m.integer;
-            if (!found && v.*m.integer != m.none)
+        case Kind::Choice:
+            if (ItemWithCode(*form.FindComboBox(m.control), v.*m.integer, m.add) < 0 && v.*m.integer != m.none)
                 out.Add(where.Name() + " = " + FormatInt(v.*m.integer) + " is not one of the field's choices; saved as " +
                         FormatInt(m.none));
             break;
-        }
         case Kind::Wavelength: out.Real(where, v.*m.real, v.*m.real, false); break;
         }
     }

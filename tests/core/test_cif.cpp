@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "germanlocale.h"
 #include "cifstructure.h"
 #include "fakehost.h"
 #include "numtext.h"
@@ -534,18 +535,15 @@ TEST(CifImport, SameValuesUnderGermanLocale) {
     FormFixture plain;
     ASSERT_TRUE(plain.form.ImportCif(bytes, "c.cif"));
     const PhaseState expected = Snapshot(plain.form);
-    const char* de = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (!de) {
-        std::setlocale(LC_ALL, "C");
-        if (std::getenv("QV_REQUIRE_DE_LOCALE")) FAIL() << "de_DE.UTF-8 is not installed";
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    bool ok = false;
+    PhaseState got;
+    {
+        const test::GermanLocale de;
+        QV_SKIP_WITHOUT(de);
+        FormFixture german;
+        ok = german.form.ImportCif(bytes, "c.cif");
+        got = Snapshot(german.form);
     }
-    std::locale::global(std::locale("de_DE.UTF-8"));
-    FormFixture german;
-    const bool ok = german.form.ImportCif(bytes, "c.cif");
-    const PhaseState got = Snapshot(german.form);
-    std::locale::global(std::locale::classic());
-    std::setlocale(LC_ALL, "C");
     ASSERT_TRUE(ok);
     ExpectSame(expected, got);
     EXPECT_EQ(got.texts[53 - 37], "7.929600");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "germanlocale.h"
 #include "numtext.h"
 
 using namespace qv;
@@ -130,13 +131,8 @@ TEST(FormatOracle, SameOutputUnderGermanLocale) {
     std::vector<std::string> before;
     for (const auto& fmt : kFormats)
         for (double v : values) before.push_back(Format(fmt, {v}));
-    const char* de = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (!de) {
-        std::setlocale(LC_ALL, "C");
-        if (std::getenv("QV_REQUIRE_DE_LOCALE")) FAIL() << "de_DE.UTF-8 is not installed";
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    }
-    std::locale::global(std::locale("de_DE.UTF-8"));
+    const test::GermanLocale german;
+    QV_SKIP_WITHOUT(german);
     char check[32];
     std::snprintf(check, sizeof check, "%.1f", 0.5);
     EXPECT_STREQ(check, "0,5") << "the locale should make printf write a comma";
@@ -146,8 +142,6 @@ TEST(FormatOracle, SameOutputUnderGermanLocale) {
     EXPECT_EQ(ReadReal("1.5"), 1.5);
     EXPECT_EQ(ReadReal("1,5"), 1.0);
     EXPECT_EQ(ReadStrictReal("2.25"), 2.25);
-    std::locale::global(std::locale::classic());
-    std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace
