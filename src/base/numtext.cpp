@@ -2,6 +2,7 @@
 #include "numtext.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -115,17 +116,63 @@ void PadLeft(std::string& s, int width) {
     if (width > 0 && s.size() < static_cast<size_t>(width)) s.insert(0, width - s.size(), ' ');
 }
 
-// Writes the fixed notation of a finite value with `decimals` digits after the point into
-// buf, rounded on the exact binary value with ties to even, as the general path does;
-// returns the end, or nullptr where the value needs the general path (large magnitudes,
-// many decimals). Exact integer arithmetic: value = m * 2^e, so value * 10^d rounds to
+// "00" to "99", for writing two digits at a time.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The exact powers of ten as doubles.
+constexpr double kPow10d[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr uint64_t kPow10u[] = {1ull,
+                                10ull,
+                                100ull,
+                                1000ull,
+                                10000ull,
+                                100000ull,
+                                1000000ull,
+                                10000000ull,
+                                100000000ull,
+                                1000000000ull,
+                                10000000000ull,
+                                100000000000ull,
+                                1000000000000ull,
+                                10000000000000ull,
+                                100000000000000ull,
+                                1000000000000000ull,
+                                10000000000000000ull,
+                                100000000000000000ull,
+                                1000000000000000000ull,
+                                10000000000000000000ull};
+
+// The largest m for which m * 10^d fits 64 bits, for each d: a table, not a division.
+constexpr auto kMaxTimesPow10 = [] {
+    std::array<uint64_t, 20> t{};
+    for (size_t d = 0; d < t.size(); ++d) t[d] = ~uint64_t{0} / kPow10u[d];
+    return t;
+}();
+
+// The fixed notation of a finite value with `decimals` digits after the point, ready to
+// be written: rounded on the exact binary value with ties to even, as the general path
+// does. Exact integer arithmetic: value = m * 2^e, so value * 10^d rounds to
 // (m * 10^d) >> -e with the bits shifted out deciding.
-char* WriteFixedFast(char* buf, double value, int decimals) {
-    if (decimals < 0 || decimals > 17) return nullptr;
+struct FixedText {
+    uint64_t q;  // the rounded value times 10^decimals
+    int decimals;
+    bool negative;
+    int length;  // of the whole text: sign, digits, point
+};
+
+// False where the value needs the general path (large magnitudes, many decimals).
+bool PrepareFixed(double value, int decimals, FixedText& f) {
+    if (decimals < 0 || decimals > 17) return false;
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const bool negative = bits >> 63;
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0x7ff) return false;  // not finite
     uint64_t m = bits & ((uint64_t{1} << 52) - 1);
     int e;
     if (biased == 0) {
@@ -134,26 +181,7 @@ char* WriteFixedFast(char* buf, double value, int decimals) {
         m |= uint64_t{1} << 52;
         e = biased - 1075;
     }
-    static constexpr uint64_t kPow10[] = {1ull,
-                                          10ull,
-                                          100ull,
-                                          1000ull,
-                                          10000ull,
-                                          100000ull,
-                                          1000000ull,
-                                          10000000ull,
-                                          100000000ull,
-                                          1000000000ull,
-                                          10000000000ull,
-                                          100000000000ull,
-                                          1000000000000ull,
-                                          10000000000000ull,
-                                          100000000000000ull,
-                                          1000000000000000ull,
-                                          10000000000000000ull,
-                                          100000000000000000ull,
-                                          1000000000000000000ull};  // whole parts up to 2^63 need 10^18
-    uint64_t q;  // the rounded value times 10^decimals
+    uint64_t q;
     if (m == 0) {
         q = 0;
     } else {
@@ -162,55 +190,66 @@ char* WriteFixedFast(char* buf, double value, int decimals) {
         m >>= tz;
         e += tz;
         if (e >= 0) {
-            if (e > 10) return nullptr;
-            const unsigned __int128 n = static_cast<unsigned __int128>(m << e) * kPow10[decimals];
-            if (n >> 63) return nullptr;
+            if (e > 10) return false;
+            const unsigned __int128 n = static_cast<unsigned __int128>(m << e) * kPow10u[decimals];
+            if (n >> 63) return false;
             q = static_cast<uint64_t>(n);
-        } else if (const int s = -e; s < 64 && m <= ~uint64_t{0} / kPow10[decimals]) {
-            const uint64_t n = m * kPow10[decimals];
+        } else if (const int s = -e; s < 64 && m <= kMaxTimesPow10[static_cast<size_t>(decimals)]) {
+            const uint64_t n = m * kPow10u[decimals];
             q = n >> s;
             const uint64_t rest = n & ((uint64_t{1} << s) - 1), half = uint64_t{1} << (s - 1);
             if (rest > half || (rest == half && (q & 1))) ++q;
         } else if (s > 110) {
             q = 0;  // below half a unit of the last decimal: m * 10^decimals < 2^110
         } else {
-            const unsigned __int128 n = static_cast<unsigned __int128>(m) * kPow10[decimals];
+            const unsigned __int128 n = static_cast<unsigned __int128>(m) * kPow10u[decimals];
             const unsigned __int128 whole = n >> s;
-            if (whole >> 63) return nullptr;
+            if (whole >> 63) return false;
             q = static_cast<uint64_t>(whole);
             const unsigned __int128 rest = n - (whole << s);
             const unsigned __int128 half = static_cast<unsigned __int128>(1) << (s - 1);
             if (rest > half || (rest == half && (q & 1))) ++q;
         }
     }
-    // Written from the right: the decimals, the point, then at least one whole digit. The
-    // length comes from comparisons, the digits from divisions by constants only.
-    int digits = 1;  // q <= 2^63 has at most 19
-    while (digits < 19 && q >= kPow10[digits]) ++digits;
-    digits = std::max(digits, decimals + 1);
-    char* p = buf;
-    if (negative) *p++ = '-';
-    char* const end = p + digits + (decimals > 0 ? 1 : 0);
-    char* w = end;
-    for (int i = 0; i < decimals; ++i) {
+    // The number of digits of q (q <= 2^63: at most 19) from its bit length, and at least
+    // one whole digit.
+    const int t = ((64 - __builtin_clzll(q | 1)) * 1233) >> 12;
+    const int digits = std::max(t + (q >= kPow10u[t] ? 1 : 0), decimals + 1);
+    f = {q, decimals, negative, (negative ? 1 : 0) + digits + (decimals > 0 ? 1 : 0)};
+    return true;
+}
+
+// Writes the f.length bytes of the text at dst, from the right, two digits at a time.
+void WriteFixed(char* dst, const FixedText& f) {
+    uint64_t q = f.q;
+    char* const first = dst + (f.negative ? 1 : 0);
+    char* w = dst + f.length;
+    int k = f.decimals;
+    if (k & 1) {
         *--w = static_cast<char>('0' + q % 10);
         q /= 10;
+        --k;
     }
-    if (decimals > 0) *--w = '.';
-    while (w > p) {
-        *--w = static_cast<char>('0' + q % 10);
-        q /= 10;
+    for (; k > 0; k -= 2) {
+        const size_t pair = static_cast<size_t>(q % 100) * 2;
+        q /= 100;
+        *--w = kPairs[pair + 1];
+        *--w = kPairs[pair];
     }
-    return end;
+    if (f.decimals > 0) *--w = '.';
+    while (w - first >= 2) {
+        const size_t pair = static_cast<size_t>(q % 100) * 2;
+        q /= 100;
+        *--w = kPairs[pair + 1];
+        *--w = kPairs[pair];
+    }
+    if (w > first) *--w = static_cast<char>('0' + q);
+    if (f.negative) *dst = '-';
 }
 
 // Writes the decimal text of value so that it ends at end (12 bytes at most); returns its
 // start. Two digits at a time.
 char* WriteIntBefore(char* end, int32_t value) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     uint32_t u = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     char* p = end;
     while (u >= 100) {
@@ -268,9 +307,7 @@ bool ReadShortDecimal(std::string_view t, bool strict, double& value) {
         while (i < t.size() && t[i] == ' ') ++i;
         if (i != t.size()) return false;
     }
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const double v = static_cast<double>(w) / kPow10[fraction];
+    const double v = static_cast<double>(w) / kPow10d[fraction];
     value = neg ? -v : v;
     return true;
 }
@@ -446,17 +483,31 @@ std::string FormatInt(int32_t value) {
 }
 
 std::string FormatFixed(double value, int decimals, int width) {
-    char buf[32];
-    if (const char* end = std::isfinite(value) ? WriteFixedFast(buf, value, decimals) : nullptr) {
-        const size_t n = static_cast<size_t>(end - buf);
-        if (width <= 0 || n >= static_cast<size_t>(width)) return std::string(buf, n);
-        std::string s(static_cast<size_t>(width) - n, ' ');
-        s.append(buf, n);
+    if (FixedText f; PrepareFixed(value, decimals, f)) {
+        const size_t pad = width > f.length ? static_cast<size_t>(width - f.length) : 0;
+        std::string s(pad + static_cast<size_t>(f.length), ' ');
+        WriteFixed(s.data() + pad, f);
         return s;
     }
     std::string s = std::isfinite(value) ? ToChars(value, std::chars_format::fixed, decimals)
                                          : NonFinite(value);
     PadLeft(s, width);
+    return s;
+}
+
+std::string FormatFixedReadBack(double value, int decimals, double& readBack) {
+    readBack = std::numeric_limits<double>::quiet_NaN();
+    FixedText f;
+    if (!PrepareFixed(value, decimals, f)) return FormatFixed(value, decimals);
+    std::string s(static_cast<size_t>(f.length), ' ');
+    WriteFixed(s.data(), f);
+    // What both real rules give for this text, by the one division the short-decimal
+    // reading makes: its digits are q, its fraction `decimals` long.
+    const int digitCount = f.length - (f.negative ? 1 : 0) - (f.decimals > 0 ? 1 : 0);
+    if (digitCount <= 19 && f.q <= (uint64_t{1} << 53) && f.decimals <= 22) {
+        const double v = static_cast<double>(f.q) / kPow10d[f.decimals];
+        readBack = f.negative ? -v : v;
+    }
     return s;
 }
 
@@ -473,17 +524,93 @@ std::string FormatExp(double value, int decimals, int width) {
     return s;
 }
 
+namespace {
+
+// One conversion of a format: "%[-][width][.precision]letter", parsed.
+struct Conversion {
+    char letter = 0;
+    bool leftAlign = false;
+    int width = 0;
+    int precision = -1;
+};
+
+// Parses the conversion whose '%' is at fmt[i]; leaves i on its letter. "%%" gives the
+// letter '%'.
+Conversion ParseConversion(std::string_view fmt, size_t& i) {
+    if (++i >= fmt.size()) throw std::logic_error("format ends in '%'");
+    Conversion c;
+    if (fmt[i] == '%') {
+        c.letter = '%';
+        return c;
+    }
+    while (i < fmt.size() && fmt[i] == '-') {
+        c.leftAlign = true;
+        ++i;
+    }
+    while (i < fmt.size() && IsDigit(fmt[i])) c.width = c.width * 10 + (fmt[i++] - '0');
+    if (i < fmt.size() && fmt[i] == '.') {
+        c.precision = 0;
+        ++i;
+        while (i < fmt.size() && IsDigit(fmt[i])) c.precision = c.precision * 10 + (fmt[i++] - '0');
+    }
+    if (i >= fmt.size()) throw std::logic_error("format ends inside a conversion");
+    c.letter = fmt[i];
+    if (std::strchr("dfEs", c.letter) == nullptr) throw std::logic_error("unsupported conversion in format");
+    return c;
+}
+
+double AsDouble(const FmtArg& a) {
+    if (auto* d = std::get_if<double>(&a)) return *d;
+    if (auto* i = std::get_if<int32_t>(&a)) return static_cast<double>(*i);
+    throw std::logic_error("format expects a number");
+}
+
+// Appends a "%f" conversion, written in place: no copy of a piece just stored.
+void AppendFixed(std::string& out, const Conversion& c, double v) {
+    const int decimals = c.precision < 0 ? 6 : c.precision;
+    if (FixedText f; PrepareFixed(v, decimals, f)) {
+        const size_t pad = c.width > f.length ? static_cast<size_t>(c.width - f.length) : 0;
+        const size_t at = out.size();
+        out.append(pad + static_cast<size_t>(f.length), ' ');
+        WriteFixed(out.data() + at + (c.leftAlign ? 0 : pad), f);
+    } else {
+        AppendPadded(out, FormatFixed(v, decimals), c.width, c.leftAlign);
+    }
+}
+
+// Appends one argument as the conversion says. The common conversions go straight into
+// out, without a piece of their own.
+void AppendConversion(std::string& out, const Conversion& c, const FmtArg& a) {
+    char buf[32];
+    switch (c.letter) {
+    case 'd': {
+        auto* v = std::get_if<int32_t>(&a);
+        if (!v) throw std::logic_error("%d expects an integer");
+        char* const last = buf + sizeof buf;
+        const char* first = WriteIntBefore(last, *v);
+        AppendPadded(out, std::string_view(first, static_cast<size_t>(last - first)), c.width, c.leftAlign);
+        break;
+    }
+    case 'f': AppendFixed(out, c, AsDouble(a)); break;
+    case 'E': AppendPadded(out, FormatExp(AsDouble(a), c.precision < 0 ? 6 : c.precision), c.width, c.leftAlign); break;
+    case 's': {
+        auto* v = std::get_if<std::string_view>(&a);
+        if (!v) throw std::logic_error("%s expects a text");
+        std::string_view s = *v;
+        size_t nul = s.find('\0');
+        if (nul != std::string_view::npos) s = s.substr(0, nul);
+        if (c.precision >= 0) s = s.substr(0, std::min<size_t>(s.size(), c.precision));
+        AppendPadded(out, s, c.width, c.leftAlign);
+        break;
+    }
+    default: throw std::logic_error("unsupported conversion in format");
+    }
+}
+
+}  // namespace
+
 void AppendFormat(std::string& out, std::string_view fmt, std::initializer_list<FmtArg> args) {
     auto next = args.begin();
-    auto take = [&]() -> const FmtArg& {
-        if (next == args.end()) throw std::logic_error("format has more conversions than arguments");
-        return *next++;
-    };
-    auto asDouble = [](const FmtArg& a) {
-        if (auto* d = std::get_if<double>(&a)) return *d;
-        if (auto* i = std::get_if<int32_t>(&a)) return static_cast<double>(*i);
-        throw std::logic_error("format expects a number");
-    };
     for (size_t i = 0; i < fmt.size(); ++i) {
         if (fmt[i] != '%') {
             const size_t end = std::min(fmt.find('%', i), fmt.size());
@@ -491,65 +618,54 @@ void AppendFormat(std::string& out, std::string_view fmt, std::initializer_list<
             i = end - 1;
             continue;
         }
-        if (++i >= fmt.size()) throw std::logic_error("format ends in '%'");
-        if (fmt[i] == '%') {
+        const Conversion c = ParseConversion(fmt, i);
+        if (c.letter == '%') {
             out.push_back('%');
             continue;
         }
-        bool leftAlign = false;
-        while (i < fmt.size() && fmt[i] == '-') {
-            leftAlign = true;
-            ++i;
-        }
-        int width = 0;
-        while (i < fmt.size() && IsDigit(fmt[i])) width = width * 10 + (fmt[i++] - '0');
-        int precision = -1;
-        if (i < fmt.size() && fmt[i] == '.') {
-            precision = 0;
-            ++i;
-            while (i < fmt.size() && IsDigit(fmt[i])) precision = precision * 10 + (fmt[i++] - '0');
-        }
-        if (i >= fmt.size()) throw std::logic_error("format ends inside a conversion");
-        // The common conversions go straight into out, without a piece of their own.
-        if (fmt[i] == 'd' || fmt[i] == 'f') {
-            char buf[32];
-            char* end = nullptr;
-            if (fmt[i] == 'd') {
-                const FmtArg& a = take();
-                auto* v = std::get_if<int32_t>(&a);
-                if (!v) throw std::logic_error("%d expects an integer");
-                char* const last = buf + sizeof buf;
-                const char* first = WriteIntBefore(last, *v);
-                AppendPadded(out, std::string_view(first, static_cast<size_t>(last - first)), width, leftAlign);
-                continue;
-            } else {
-                const double v = asDouble(take());
-                if (std::isfinite(v)) end = WriteFixedFast(buf, v, precision < 0 ? 6 : precision);
-                if (!end) {
-                    AppendPadded(out, FormatFixed(v, precision < 0 ? 6 : precision), width, leftAlign);
-                    continue;
-                }
-            }
-            AppendPadded(out, std::string_view(buf, static_cast<size_t>(end - buf)), width, leftAlign);
+        if (next == args.end()) throw std::logic_error("format has more conversions than arguments");
+        AppendConversion(out, c, *next++);
+    }
+    if (next != args.end()) throw std::logic_error("format has fewer conversions than arguments");
+}
+
+struct ParsedFormat::Piece {
+    size_t at = 0, size = 0;  // literal text: text_.substr(at, size)
+    Conversion conversion;    // letter 0: a literal only
+};
+
+ParsedFormat::ParsedFormat(std::string_view fmt) : text_(fmt) {
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != '%') {
+            const size_t end = std::min(fmt.find('%', i), fmt.size());
+            pieces_.push_back({i, end - i, {}});
+            i = end - 1;
             continue;
         }
-        switch (fmt[i]) {
-        case 'E':
-            AppendPadded(out, FormatExp(asDouble(take()), precision < 0 ? 6 : precision), width, leftAlign);
-            break;
-        case 's': {
-            const FmtArg& a = take();
-            auto* v = std::get_if<std::string_view>(&a);
-            if (!v) throw std::logic_error("%s expects a text");
-            std::string_view s = *v;
-            size_t nul = s.find('\0');
-            if (nul != std::string_view::npos) s = s.substr(0, nul);
-            if (precision >= 0) s = s.substr(0, std::min<size_t>(s.size(), precision));
-            AppendPadded(out, s, width, leftAlign);
-            break;
+        const size_t at = i;
+        const Conversion c = ParseConversion(fmt, i);
+        if (c.letter == '%')
+            pieces_.push_back({at + 1, 1, {}});
+        else
+            pieces_.push_back({0, 0, c});
+    }
+}
+
+ParsedFormat::~ParsedFormat() = default;
+ParsedFormat::ParsedFormat(const ParsedFormat&) = default;
+ParsedFormat::ParsedFormat(ParsedFormat&&) noexcept = default;
+ParsedFormat& ParsedFormat::operator=(const ParsedFormat&) = default;
+ParsedFormat& ParsedFormat::operator=(ParsedFormat&&) noexcept = default;
+
+void ParsedFormat::Append(std::string& out, std::initializer_list<FmtArg> args) const {
+    auto next = args.begin();
+    for (const Piece& p : pieces_) {
+        if (p.conversion.letter == 0) {
+            out.append(text_.data() + p.at, p.size);
+            continue;
         }
-        default: throw std::logic_error("unsupported conversion in format");
-        }
+        if (next == args.end()) throw std::logic_error("format has more conversions than arguments");
+        AppendConversion(out, p.conversion, *next++);
     }
     if (next != args.end()) throw std::logic_error("format has fewer conversions than arguments");
 }
@@ -561,5 +677,24 @@ std::string Format(std::string_view fmt, std::initializer_list<FmtArg> args) {
     AppendFormat(out, fmt, args);
     return out;
 }
+
+void ParsedFormat::Append(std::string& out, double value) const {
+    bool taken = false;
+    for (const Piece& p : pieces_) {
+        if (p.conversion.letter == 0) {
+            out.append(text_.data() + p.at, p.size);
+            continue;
+        }
+        if (taken) throw std::logic_error("format has more conversions than arguments");
+        taken = true;
+        if (p.conversion.letter == 'f')
+            AppendFixed(out, p.conversion, value);
+        else
+            AppendConversion(out, p.conversion, value);
+    }
+    if (!taken) throw std::logic_error("format has fewer conversions than arguments");
+}
+
+void ParsedFormat::Append(std::string& out, int32_t value) const { Append(out, {value}); }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace qv {
 
@@ -59,8 +60,34 @@ using FmtArg = std::variant<int32_t, double, std::string_view>;
 std::string Format(std::string_view fmt, std::initializer_list<FmtArg> args);
 void AppendFormat(std::string& out, std::string_view fmt, std::initializer_list<FmtArg> args);
 
+// A format parsed once, for text written many times: Append writes what AppendFormat
+// writes with the same format. The constructor throws std::logic_error for a format
+// AppendFormat would refuse.
+class ParsedFormat {
+public:
+    explicit ParsedFormat(std::string_view fmt);
+    ~ParsedFormat();
+    ParsedFormat(const ParsedFormat&);
+    ParsedFormat(ParsedFormat&&) noexcept;
+    ParsedFormat& operator=(const ParsedFormat&);
+    ParsedFormat& operator=(ParsedFormat&&) noexcept;
+
+    void Append(std::string& out, std::initializer_list<FmtArg> args) const;
+    // The same for a format of one conversion, without the argument list.
+    void Append(std::string& out, double value) const;
+    void Append(std::string& out, int32_t value) const;
+
+private:
+    struct Piece;
+    std::string text_;
+    std::vector<Piece> pieces_;
+};
+
 std::string FormatInt(int32_t value);
 std::string FormatFixed(double value, int decimals, int width = 0);
+// FormatFixed(value, decimals), and in readBack what ReadReal and ReadStrictReal give for
+// that text, found without reading it; NaN where it is not found that way.
+std::string FormatFixedReadBack(double value, int decimals, double& readBack);
 std::string FormatExp(double value, int decimals, int width = 0);
 
 }  // namespace qv

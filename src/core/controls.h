@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,13 @@ public:
 
     const std::string& Cell(int col, int row) const;
     void SetCell(int col, int row, const std::string& text);
+    void SetCell(int col, int row, std::string&& text);
+    // Sets the text FormatFixed(value, decimals), and keeps the number it reads as, so
+    // that CellReal and CellStrictReal need not read it again while the text stays.
+    void SetNumberCell(int col, int row, double value, int decimals);
+    // ReadReal and ReadStrictReal of the cell's text.
+    double CellReal(int col, int row) const;
+    double CellStrictReal(int col, int row) const;
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool on);
@@ -133,13 +141,22 @@ public:
 
 private:
     void SetFlag(bool& flag, bool on);
+    struct StoredCell {
+        std::string text;
+        double number = std::numeric_limits<double>::quiet_NaN();  // NaN: read the text
+    };
+    static constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
+    // The stored cell, rows grown as needed; throws for a cell outside the columns.
+    StoredCell& CellToSet(int col, int row);
+    const StoredCell* Stored(int col, int row) const;
+    void NoteCellChanged(int col, int row);
     int updating_ = 0;
     int firstCol_ = 0, firstRow_ = 0, lastCol_ = -1, lastRow_ = -1;  // changed block; empty while lastCol_ < 0
 
     std::string name_;
     int cols_;
     int rowCount_;
-    std::vector<std::vector<std::string>> rows_;  // grows only
+    std::vector<std::vector<StoredCell>> rows_;  // grows only
     bool enabled_ = true;
     bool editing_ = false;
     bool showHint_ = false;

@@ -361,11 +361,11 @@ PcrDocument TForm1::CaptureDocument() {
             PcrAtom a;
             a.label = g.Cell(1, r);
             a.type = g.Cell(2, r);
-            a.x = ReadReal(g.Cell(3, r));
-            a.y = ReadReal(g.Cell(4, r));
-            a.z = ReadReal(g.Cell(5, r));
-            a.biso = ReadReal(g.Cell(6, r));
-            a.occ = ReadReal(g.Cell(7, r));
+            a.x = g.CellReal(3, r);
+            a.y = g.CellReal(4, r);
+            a.z = g.CellReal(5, r);
+            a.biso = g.CellReal(6, r);
+            a.occ = g.CellReal(7, r);
             const auto& codes = rec.Atoms[static_cast<size_t>(r - 1)].Codes;
             std::copy(codes.begin(), codes.end(), a.codes.begin());
             ph.atoms.push_back(std::move(a));

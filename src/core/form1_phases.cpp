@@ -1,6 +1,8 @@
 // TForm1: the atom table count, storing and loading a phase, and phase selection.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <stdexcept>
 
 #include "form1.h"
 #include "numtext.h"
@@ -46,26 +48,56 @@ void TForm1::InitPhases() {
 void TForm1::SavePhase() {
     // Everything is read and checked before anything is stored or blanked, so a value
     // that cannot be read leaves the record and the table as they were.
-    TPhaseData record = FPhases[FCurrentPhase];
-    for (const PhaseFieldMap& m : PhaseFields()) {
+    struct FieldValue {
+        std::string_view text;
+        int32_t integer = 0;
+        float real = 0;
+    };
+    const std::vector<PhaseFieldMap>& fields = PhaseFields();
+    std::array<FieldValue, 64> read;
+    if (fields.size() > read.size()) throw std::logic_error("more phase fields than SavePhase reads");
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const PhaseFieldMap& m = fields[k];
         std::string_view text = ReadThroughBuffer(FindEdit(m.edit)->Text(), m.buffer);
         switch (m.kind) {
-        case PhaseValueKind::Text: record.*m.text = std::string(text); break;
-        case PhaseValueKind::Int: record.*m.integer = ReadInt(text); break;
-        case PhaseValueKind::Real: record.*m.real = NarrowToSingle(ReadReal(text)); break;
+        case PhaseValueKind::Text: read[k].text = text; break;
+        case PhaseValueKind::Int: read[k].integer = ReadInt(text); break;
+        case PhaseValueKind::Real: read[k].real = NarrowToSingle(ReadReal(text)); break;
         }
     }
-    const int rows = std::min(record.Nat, kMaxAtoms);
+    TPhaseData& record = FPhases[FCurrentPhase];
+    const int32_t nat = [&] {
+        for (size_t k = 0; k < fields.size(); ++k)
+            if (fields[k].integer == &TPhaseData::Nat) return read[k].integer;
+        return record.Nat;
+    }();
+    const int rows = std::min(nat, kMaxAtoms);
+    const size_t reals = AtomReals().size();
+    std::array<std::array<float, 8>, kMaxAtoms> atoms;
+    if (reals > atoms[0].size()) throw std::logic_error("more atom values than SavePhase reads");
+    for (int r = 1; r <= rows; ++r) {
+        if (StringGrid3.Cell(1, r).empty()) continue;
+        for (size_t i = 0; i < reals; ++i)
+            atoms[static_cast<size_t>(r - 1)][i] =
+                NarrowToSingle(StringGrid3.CellStrictReal(3 + static_cast<int>(i), r));
+    }
+    // Every value read: now stored.
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const PhaseFieldMap& m = fields[k];
+        switch (m.kind) {
+        case PhaseValueKind::Text: (record.*m.text).assign(read[k].text); break;
+        case PhaseValueKind::Int: record.*m.integer = read[k].integer; break;
+        case PhaseValueKind::Real: record.*m.real = read[k].real; break;
+        }
+    }
     for (int r = 1; r <= rows; ++r) {
         const std::string& label = StringGrid3.Cell(1, r);
         if (label.empty()) continue;
         TAtomData& atom = record.Atoms[static_cast<size_t>(r - 1)];
         atom.Label = label;
         atom.Typ = StringGrid3.Cell(2, r);
-        for (size_t i = 0; i < AtomReals().size(); ++i)
-            atom.*AtomReals()[i] = NarrowToSingle(ReadStrictReal(StringGrid3.Cell(3 + static_cast<int>(i), r)));
+        for (size_t i = 0; i < reals; ++i) atom.*AtomReals()[i] = atoms[static_cast<size_t>(r - 1)][i];
     }
-    FPhases[FCurrentPhase] = std::move(record);
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= kAtomColumns; ++c) StringGrid3.SetCell(c, r, kBlank);
 }
@@ -89,8 +121,7 @@ void TForm1::LoadPhase(int n) {
         StringGrid3.SetCell(1, r, atom.Label);
         StringGrid3.SetCell(2, r, atom.Typ);
         for (size_t i = 0; i < AtomReals().size(); ++i)
-            StringGrid3.SetCell(3 + static_cast<int>(i), r,
-                                FormatFixed(static_cast<double>(atom.*AtomReals()[i]), 5));
+            StringGrid3.SetNumberCell(3 + static_cast<int>(i), r, static_cast<double>(atom.*AtomReals()[i]), 5);
     }
 }
 

@@ -30,10 +30,19 @@ struct Col {
 
 template <class T>
 struct Row {
+    Row(const char* what, const char* before, std::vector<Col<T>> columns, const char* after = "")
+        : what(what), before(before), cols(std::move(columns)), after(after) {
+        for (const Col<T>& c : cols) {
+            formats.emplace_back(c.fmt ? c.fmt : "");
+            altFormats.emplace_back(c.fmt && c.alt ? c.altFmt : "");
+        }
+    }
     const char* what;    // for messages: the line's columns or its meaning
     const char* before;  // literal text written before the values
     std::vector<Col<T>> cols;
-    const char* after = "";  // literal text written after the values
+    const char* after;  // literal text written after the values
+    // The written columns' formats, parsed once: a save writes thousands of lines.
+    std::vector<ParsedFormat> formats, altFormats;
 };
 
 template <class T>
@@ -255,39 +264,40 @@ const char* const kAtomHeading = "!Atom Typ       X        Y        Z     Biso  
 
 // ---- Writing ----------------------------------------------------------------------
 
+// Each writer appends its lines to one text, which goes to the sink in one piece.
 template <class T>
-void WriteRow(const Row<T>& row, const T& v, TextSink& out) {
-    std::string s = row.before;
-    for (const Col<T>& c : row.cols) {
+void AppendRow(const Row<T>& row, const T& v, std::string& s) {
+    s += row.before;
+    for (size_t k = 0; k < row.cols.size(); ++k) {
+        const Col<T>& c = row.cols[k];
         if (!c.fmt) continue;
-        const char* fmt = c.alt && v.*c.alt ? c.altFmt : c.fmt;
+        const ParsedFormat& f = c.alt && v.*c.alt ? row.altFormats[k] : row.formats[k];
         if (c.i)
-            AppendFormat(s, fmt, {v.*c.i});
+            f.Append(s, v.*c.i);
         else if (c.r)
-            AppendFormat(s, fmt, {v.*c.r});
+            f.Append(s, v.*c.r);
         else
-            AppendFormat(s, fmt, {(v.*c.codes)[static_cast<size_t>(c.index)]});
+            f.Append(s, (v.*c.codes)[static_cast<size_t>(c.index)]);
     }
     s += row.after;
-    out.Write(s);
 }
 
-void WritePoints(const std::vector<PcrPoint>& points, int32_t count, const char* heading, TextSink& out) {
+void AppendPoints(const std::vector<PcrPoint>& points, int32_t count, const char* heading, std::string& s) {
     if (count == 0) return;
     // A code counts when it shows as other than 0.00 in the column.
     const bool codes = std::any_of(points.begin(), points.end(), [](const PcrPoint& p) {
         const std::string shown = FormatFixed(p.code, 2);
         return shown != "0.00" && shown != "-0.00";
     });
-    std::string s = heading;
+    static const ParsedFormat kPoint(kPointFormat), kPointCode(kPointCodeFormat);
+    s += heading;
     for (const PcrPoint& p : points) {
         if (codes)
-            AppendFormat(s, kPointCodeFormat, {p.a, p.b, p.code});
+            kPointCode.Append(s, {p.a, p.b, p.code});
         else
-            AppendFormat(s, kPointFormat, {p.a, p.b});
+            kPoint.Append(s, {p.a, p.b});
     }
     s += "!";
-    out.Write(s);
 }
 
 // ---- Reading ----------------------------------------------------------------------
@@ -798,35 +808,43 @@ PcrReadResult ReadPcr(std::istream& in) {
 }
 
 void WritePcrGlobal(const PcrDocument& doc, TextSink& out) {
-    out.Write(Format("COMM %s\n", {std::string_view(doc.comment)}));
-    out.Write(Format("! Files => DAT-file: %s,  PCR-file: %s\n",
-                     {std::string_view(doc.datFile), std::string_view(doc.pcrFile)}));
-    WriteRow(ControlLine1(), doc, out);
-    WriteRow(ControlLine2(), doc, out);
-    WriteRow(WavelengthLine(), doc, out);
-    WriteRow(RefinementLine(), doc, out);
-    WritePoints(doc.background, doc.nba, kBackgroundHeading, out);
-    WritePoints(doc.excluded, doc.nex, kExcludedHeading, out);
-    WriteRow(RefinedParametersLine(), doc, out);
-    WriteRow(ZeroLine(), doc, out);
+    std::string s;
+    s.reserve(4096 + 32 * (doc.background.size() + doc.excluded.size()));
+    AppendFormat(s, "COMM %s\n", {std::string_view(doc.comment)});
+    AppendFormat(s, "! Files => DAT-file: %s,  PCR-file: %s\n",
+                 {std::string_view(doc.datFile), std::string_view(doc.pcrFile)});
+    AppendRow(ControlLine1(), doc, s);
+    AppendRow(ControlLine2(), doc, s);
+    AppendRow(WavelengthLine(), doc, s);
+    AppendRow(RefinementLine(), doc, s);
+    AppendPoints(doc.background, doc.nba, kBackgroundHeading, s);
+    AppendPoints(doc.excluded, doc.nex, kExcludedHeading, s);
+    AppendRow(RefinedParametersLine(), doc, s);
+    AppendRow(ZeroLine(), doc, s);
     if (doc.nba == 0) {
-        WriteRow(BackgroundCoefficientLine(), doc, out);
-        WriteRow(BackgroundCodeLine(), doc, out);
+        AppendRow(BackgroundCoefficientLine(), doc, s);
+        AppendRow(BackgroundCodeLine(), doc, s);
     }
+    out.Write(s);
 }
 
 void WritePcrPhase(const PcrPhase& ph, int k, TextSink& out) {
-    out.Write(Format(kPhaseHeading, {k, k}));
-    out.Write(Format("\nName: %s\n!\n", {std::string_view(ph.name)}));
-    WriteRow(PhaseControlLine(), ph, out);
-    out.Write(Format(" %s            <--Space group symbol\n", {std::string_view(ph.spaceGroup)}));
-    out.Write(kAtomHeading);
+    static const ParsedFormat kHeading(kPhaseHeading), kName("\nName: %s\n!\n"),
+        kSpaceGroup(" %s            <--Space group symbol\n"), kLabelType("%s    %s");
+    std::string s;
+    s.reserve(4096 + 160 * ph.atoms.size());
+    kHeading.Append(s, {k, k});
+    kName.Append(s, {std::string_view(ph.name)});
+    AppendRow(PhaseControlLine(), ph, s);
+    kSpaceGroup.Append(s, {std::string_view(ph.spaceGroup)});
+    s += kAtomHeading;
     for (const PcrAtom& a : ph.atoms) {
-        out.Write(Format("%s    %s", {std::string_view(a.label), std::string_view(a.type)}));
-        WriteRow(AtomLine(), a, out);
-        WriteRow(AtomCodeLine(), a, out);
+        kLabelType.Append(s, {std::string_view(a.label), std::string_view(a.type)});
+        AppendRow(AtomLine(), a, s);
+        AppendRow(AtomCodeLine(), a, s);
     }
-    for (const Row<P>& row : PhaseProfileLines()) WriteRow(row, ph, out);
+    for (const Row<P>& row : PhaseProfileLines()) AppendRow(row, ph, s);
+    out.Write(s);
 }
 
 void WritePcr(const PcrDocument& doc, TextSink& out) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls.h"
+#include "numtext.h"
 
 using namespace qv;
 
@@ -68,6 +69,37 @@ TEST(Table, KeepsHiddenRows) {
     EXPECT_EQ(g.Cell(1, 5), "five");
     EXPECT_EQ(g.Cell(2, 5), "");
     EXPECT_EQ(g.Cell(1, 1000), "");
+}
+
+// A cell set from a number reads as that number without reading its text again; any text
+// set later, typed or by the program, is read as typed.
+TEST(Table, NumberCellReadsAsItsTextUntilTheTextChanges) {
+    TStringGrid g("StringGrid3", 8, 3);
+    int changes = 0;
+    g.CellChanged.Connect([&](int, int) { ++changes; });
+    g.SetNumberCell(3, 1, static_cast<double>(0.1f), 5);
+    EXPECT_EQ(g.Cell(3, 1), "0.10000");
+    EXPECT_EQ(g.CellReal(3, 1), 0.1);
+    EXPECT_EQ(g.CellStrictReal(3, 1), 0.1);
+    EXPECT_EQ(changes, 1);
+    const std::string typed = "0.25x";
+    g.SetCell(3, 1, typed);
+    EXPECT_EQ(g.CellReal(3, 1), 0.25);
+    EXPECT_THROW(g.CellStrictReal(3, 1), EConvertError);
+    // The same number again: the text comes back; the same text set as text: read as text.
+    g.SetNumberCell(3, 1, 0.1, 5);
+    g.SetCell(3, 1, "0.10000");
+    EXPECT_EQ(g.CellStrictReal(3, 1), 0.1);
+    EXPECT_EQ(changes, 3);
+    // Rows grow for number cells as for texts; cells never set read as the empty text does.
+    g.SetNumberCell(7, 40, -2.5, 5);
+    EXPECT_EQ(g.Cell(7, 40), "-2.50000");
+    EXPECT_EQ(g.CellReal(7, 40), -2.5);
+    g.SetCell(7, 40, std::string("3"));
+    EXPECT_EQ(g.CellStrictReal(7, 40), 3.0);
+    EXPECT_EQ(g.CellReal(4, 2), 0.0);
+    EXPECT_THROW(g.CellStrictReal(4, 2), EConvertError);
+    EXPECT_THROW(g.SetNumberCell(8, 1, 1.0, 5), std::out_of_range);
 }
 
 TEST(Table, RowCountNeverBelowHeader) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <locale>
 #include <random>
 #include <string>
@@ -72,13 +73,18 @@ TEST(FormatOracle, MatchesCorrectlyRoundedPrintfOnAMillionValues) {
     const auto values = Sample(1000000);
     size_t mismatches = 0;
     for (const auto& fmt : kFormats) {
+        // The writer's formats are parsed once and written through ParsedFormat.
+        const ParsedFormat parsed(" " + fmt + "|");
         for (double v : values) {
             // Beyond 1e60 fixed output is hundreds of digits; a sample of them suffices.
             if (fmt.back() == 'f' && std::fabs(v) > 1e60 && (std::hash<double>{}(v) & 63) != 0) continue;
             std::string ours = Format(fmt, {v});
             std::string ref = CReference(fmt, v);
-            if (ours != ref && ++mismatches <= 10)
-                ADD_FAILURE() << fmt << " of " << std::hexfloat << v << ": " << ours << " vs " << ref;
+            std::string viaParsed;
+            parsed.Append(viaParsed, v);
+            if ((ours != ref || viaParsed != " " + ref + "|") && ++mismatches <= 10)
+                ADD_FAILURE() << fmt << " of " << std::hexfloat << v << ": " << ours << " / " << viaParsed
+                              << " vs " << ref;
         }
     }
     EXPECT_EQ(mismatches, 0u);
@@ -123,6 +129,40 @@ TEST(ReadOracle, MatchesCorrectlyRoundedStrtodOnAMillionTexts) {
         }
     }
     EXPECT_EQ(mismatches, 0u);
+}
+
+// A table cell set from a number keeps the number its text reads as; that number must be
+// exactly what both real rules read from the text, or a save would write other values.
+TEST(ReadBackOracle, IsWhatBothRulesReadFromTheText) {
+    std::setlocale(LC_ALL, "C");
+    const auto values = Sample(400000);
+    size_t mismatches = 0, found = 0, tried = 0;
+    for (int decimals : {0, 1, 3, 5, 6, 9, 17}) {
+        for (double v : values) {
+            if (std::fabs(v) > 1e30) continue;
+            double readBack;
+            const std::string text = FormatFixedReadBack(v, decimals, readBack);
+            ++tried;
+            if (text != FormatFixed(v, decimals) && ++mismatches <= 10)
+                ADD_FAILURE() << decimals << " decimals of " << std::hexfloat << v << ": " << text;
+            if (std::isnan(readBack)) continue;
+            ++found;
+            const double loose = ReadReal(text), strict = ReadStrictReal(text);
+            if ((std::memcmp(&readBack, &loose, sizeof loose) != 0 || std::memcmp(&readBack, &strict, sizeof strict) != 0) &&
+                ++mismatches <= 10)
+                ADD_FAILURE() << text << ": " << std::hexfloat << readBack << " vs " << loose << " / " << strict;
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    // The values a phase holds are found without reading: most of the sample is.
+    EXPECT_GT(found, tried / 2);
+    double readBack;
+    EXPECT_EQ(FormatFixedReadBack(static_cast<double>(0.12345f), 5, readBack), "0.12345");
+    EXPECT_EQ(readBack, 0.12345);
+    EXPECT_EQ(FormatFixedReadBack(-0.000001, 5, readBack), "-0.00000");
+    EXPECT_TRUE(std::signbit(readBack));
+    EXPECT_EQ(FormatFixedReadBack(std::numeric_limits<double>::infinity(), 5, readBack), "+INF");
+    EXPECT_TRUE(std::isnan(readBack));  // the strict rule refuses "+INF": the text is read
 }
 
 TEST(FormatOracle, SameOutputUnderGermanLocale) {

@@ -184,4 +184,27 @@ TEST(FormatStrings, CopyTextAroundConversions) {
     EXPECT_THROW(Format("%d %d", {int32_t{1}}), std::logic_error);
 }
 
+TEST(FormatStrings, ParsedOnceWritesWhatFormatWrites) {
+    const ParsedFormat points("%.3f   %.3f   %.2f\n"), line(" %s %d%% [%-6s]");
+    std::string out = "x";
+    points.Append(out, {20.0, 100.0, -0.004});
+    line.Append(out, {std::string_view("a\0b"), int32_t{-7}, std::string_view("Fe")});
+    EXPECT_EQ(out, "x" + Format("%.3f   %.3f   %.2f\n", {20.0, 100.0, -0.004}) +
+                       Format(" %s %d%% [%-6s]", {std::string_view("a\0b"), int32_t{-7}, std::string_view("Fe")}));
+    EXPECT_EQ(out, "x20.000   100.000   -0.00\n a -7% [Fe    ]");
+    // One conversion, without an argument list; a format is copied with its pieces.
+    const ParsedFormat code("    %.2f"), count("  %d ");
+    const ParsedFormat copy = code;
+    out.clear();
+    copy.Append(out, 1.0);
+    count.Append(out, int32_t{12});
+    EXPECT_EQ(out, "    1.00  12 ");
+    // Refused as Format refuses them: when parsed, or when the arguments do not fit.
+    EXPECT_THROW(ParsedFormat("%q"), std::logic_error);
+    EXPECT_THROW(ParsedFormat("50%"), std::logic_error);
+    EXPECT_THROW(points.Append(out, 1.0), std::logic_error);
+    EXPECT_THROW(ParsedFormat("no conversion").Append(out, 1.0), std::logic_error);
+    EXPECT_THROW(count.Append(out, 1.5), std::logic_error);
+}
+
 }  // namespace

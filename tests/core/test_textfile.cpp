@@ -72,6 +72,20 @@ TEST(TextModeWriting, RoundTripKeepsTheText) {
     EXPECT_EQ(all, text);
 }
 
+// A save passes a whole phase at once: the conversion holds across the writer's blocks,
+// with line feeds on their edges and runs longer than a block.
+TEST(TextModeWriting, LongTextsConvertAcrossBlocks) {
+    std::string text;
+    for (size_t n : {16383u, 1u, 0u, 16382u, 40000u, 7u}) text += std::string(n, 'x') + "\n";
+    text += std::string(20000, 'y');
+    std::string expected;
+    for (char c : text) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    StringSink sink;
+    sink.Write(text);
+    EXPECT_EQ(sink.Bytes(), expected);
+    EXPECT_EQ(ToTextMode(text), expected);
+}
+
 TEST(TextModeWriting, LimitedSinkRefusesToGrowPastItsLimit) {
     StringSink sink(4);
     sink.Write("abcd");
