@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,9 +241,17 @@ Handler FindButtonHandler(std::string_view name) {
 }  // namespace
 
 QFont MainWindow::FormFont() {
+    // MS Sans Serif, else the first of its substitutes that is installed. Found once: a font
+    // given as a list of families makes Qt look up fallbacks for every family missing from
+    // it, which costs about 5 % of start-up.
+    static const QString family = [] {
+        for (const char* f : {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "Nimbus Sans",
+                              "Helvetica", "DejaVu Sans"})
+            if (QFontDatabase::hasFamily(f)) return QString(f);
+        return QString();
+    }();
     QFont font;
-    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "Nimbus Sans",
-                      "Helvetica", "DejaVu Sans"});
+    if (!family.isEmpty()) font.setFamily(family);
     font.setPixelSize(11);
     // The substitutes run a little wider than MS Sans Serif; narrowed slightly, every
     // label ends before its field as it does in the original font.

@@ -1,0 +1,74 @@
+// The toolkit's own cost of the first page: the same widgets as Quorvane's first page
+// (tabs, group boxes, labels, line edits, editable combo boxes with their items, buttons),
+// with the same texts, places and font, built by plain Qt with nothing bound to them.
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWidget>
+#include <string>
+
+#include "catalogue.h"
+#include "firstpaint.h"
+
+using namespace qv;
+
+namespace {
+
+QLabel* Label(const QString& text, QWidget* parent, int x, int y) {
+    auto* label = new QLabel(text, parent);
+    label->adjustSize();
+    label->move(x, y);
+    return label;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QuitAfterFirstPaint quit;
+    app.installEventFilter(&quit);
+    QWidget window;
+    QFont font;
+    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "Nimbus Sans",
+                      "Helvetica", "DejaVu Sans"});
+    font.setPixelSize(11);
+    font.setStretch(92);
+    window.setFont(font);
+    window.resize(726, 453);
+    auto* tabs = new QTabWidget(&window);
+    tabs->setGeometry(8, 16, 713, 425);
+    for (const PageInfo& p : Pages()) tabs->addTab(new QWidget, p.caption);
+    QWidget* sheet = tabs->widget(0);
+    for (const GroupInfo& g : Groups()) {
+        if (g.page != kPageGeneral) continue;
+        auto* box = new QGroupBox(g.caption, sheet);
+        box->setGeometry(g.x, g.y, g.w, g.h);
+        for (const FieldInfo& f : Fields()) {
+            if (std::string(f.group) != g.name) continue;
+            if (*f.label) Label(f.label, box, f.labelX, f.y + 4);
+            QWidget* w;
+            if (f.kind == FieldKind::Edit) {
+                w = new QLineEdit(f.defaultText, box);
+            } else {
+                auto* combo = new QComboBox(box);
+                combo->setEditable(true);
+                for (const std::string& item : f.items) combo->addItem(QString::fromLatin1(item));
+                combo->setEditText(f.defaultText);
+                w = combo;
+            }
+            w->setGeometry(f.x, f.y, f.width, 21);
+        }
+        for (const StaticLabelInfo& l : StaticLabels())
+            if (std::string(l.group) == g.name) Label(l.text, box, l.x, l.y);
+        for (const PlacedInfo& b : Buttons())
+            if (std::string(b.parent) == g.name) (new QPushButton(b.caption, box))->setGeometry(b.x, b.y, b.w, b.h);
+    }
+    for (const PlacedInfo& b : Buttons())
+        if (std::string(b.parent) == Pages()[0].name) (new QPushButton(b.caption, sheet))->setGeometry(b.x, b.y, b.w, b.h);
+    window.show();
+    return app.exec();
+}
