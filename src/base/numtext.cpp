@@ -165,6 +165,15 @@ struct FixedText {
     int length;  // of the whole text: sign, digits, point
 };
 
+// Completes f for the rounded value q (q <= 2^63: at most 19 digits), with the number of
+// digits from its bit length and at least one whole digit.
+bool FinishFixed(uint64_t q, int decimals, bool negative, FixedText& f) {
+    const int t = ((64 - __builtin_clzll(q | 1)) * 1233) >> 12;
+    const int digits = std::max(t + (q >= kPow10u[t] ? 1 : 0), decimals + 1);
+    f = {q, decimals, negative, (negative ? 1 : 0) + digits + (decimals > 0 ? 1 : 0)};
+    return true;
+}
+
 // False where the value needs the general path (large magnitudes, many decimals).
 bool PrepareFixed(double value, int decimals, FixedText& f) {
     if (decimals < 0 || decimals > 17) return false;
@@ -182,6 +191,19 @@ bool PrepareFixed(double value, int decimals, FixedText& f) {
         e = biased - 1075;
     }
     uint64_t q;
+    // Most values: the product with 10^decimals in double arithmetic is within half a unit
+    // in its last place of the exact one, so where its fraction is clearly away from one
+    // half, the exact product rounds to the same integer. Only near a tie is the exact
+    // integer arithmetic below needed.
+    const double t = std::fabs(value) * kPow10d[decimals];
+    if (t < 0x1p52) {
+        const auto whole = static_cast<uint64_t>(t);
+        const double fraction = t - static_cast<double>(whole);  // exact below 2^52
+        if (std::fabs(fraction - 0.5) > t * 0x1p-50) {
+            q = whole + (fraction > 0.5 ? 1 : 0);
+            return FinishFixed(q, decimals, negative, f);
+        }
+    }
     if (m == 0) {
         q = 0;
     } else {
@@ -211,12 +233,7 @@ bool PrepareFixed(double value, int decimals, FixedText& f) {
             if (rest > half || (rest == half && (q & 1))) ++q;
         }
     }
-    // The number of digits of q (q <= 2^63: at most 19) from its bit length, and at least
-    // one whole digit.
-    const int t = ((64 - __builtin_clzll(q | 1)) * 1233) >> 12;
-    const int digits = std::max(t + (q >= kPow10u[t] ? 1 : 0), decimals + 1);
-    f = {q, decimals, negative, (negative ? 1 : 0) + digits + (decimals > 0 ? 1 : 0)};
-    return true;
+    return FinishFixed(q, decimals, negative, f);
 }
 
 // Writes the f.length bytes of the text at dst, from the right, two digits at a time.
