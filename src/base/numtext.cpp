@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace qv {
 
@@ -695,7 +696,8 @@ std::string Format(std::string_view fmt, std::initializer_list<FmtArg> args) {
     return out;
 }
 
-void ParsedFormat::Append(std::string& out, double value) const {
+template <class Value>
+void ParsedFormat::AppendOne(std::string& out, Value value) const {
     bool taken = false;
     for (const Piece& p : pieces_) {
         if (p.conversion.letter == 0) {
@@ -704,14 +706,18 @@ void ParsedFormat::Append(std::string& out, double value) const {
         }
         if (taken) throw std::logic_error("format has more conversions than arguments");
         taken = true;
-        if (p.conversion.letter == 'f')
-            AppendFixed(out, p.conversion, value);
-        else
-            AppendConversion(out, p.conversion, value);
+        if constexpr (std::is_same_v<Value, double>) {
+            if (p.conversion.letter == 'f') {
+                AppendFixed(out, p.conversion, value);
+                continue;
+            }
+        }
+        AppendConversion(out, p.conversion, FmtArg(value));
     }
     if (!taken) throw std::logic_error("format has fewer conversions than arguments");
 }
 
-void ParsedFormat::Append(std::string& out, int32_t value) const { Append(out, {value}); }
+void ParsedFormat::Append(std::string& out, double value) const { AppendOne(out, value); }
+void ParsedFormat::Append(std::string& out, int32_t value) const { AppendOne(out, value); }
 
 }  // namespace qv

@@ -79,6 +79,8 @@ public:
 
 private:
     struct Piece;
+    template <class Value>
+    void AppendOne(std::string& out, Value value) const;
     std::string text_;
     std::vector<Piece> pieces_;
 };

@@ -17,7 +17,6 @@ namespace {
 const char* const kUntitled = "Untitled";
 const char* const kModifiedMark = " \xE2\x80\x94 unsaved changes";  // an em dash
 const char* const kDatTitle = "DAT filename";
-const char* const kOpenTitle = "Open PCR file";
 
 // Data files whose name goes into the DAT filename field when dropped: plain point lists
 // and the instrument formats that diffraction software reads.
