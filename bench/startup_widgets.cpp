@@ -3,6 +3,7 @@
 // with the same texts, places and font, built by plain Qt with nothing bound to them.
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,9 +33,16 @@ int main(int argc, char** argv) {
     QuitAfterFirstPaint quit;
     app.installEventFilter(&quit);
     QWidget window;
+    // The form font as Quorvane finds it: the first installed family of its list.
     QFont font;
-    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "Nimbus Sans",
-                      "Helvetica", "DejaVu Sans"});
+    const QStringList installed = QFontDatabase::families();
+    for (const char* f : {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "Nimbus Sans",
+                          "Helvetica", "DejaVu Sans"}) {
+        if (installed.contains(QLatin1String(f), Qt::CaseInsensitive)) {
+            font.setFamily(f);
+            break;
+        }
+    }
     font.setPixelSize(11);
     font.setStretch(92);
     window.setFont(font);

@@ -573,7 +573,8 @@ Conversion ParseConversion(std::string_view fmt, size_t& i) {
     }
     if (i >= fmt.size()) throw std::logic_error("format ends inside a conversion");
     c.letter = fmt[i];
-    if (std::strchr("dfEs", c.letter) == nullptr) throw std::logic_error("unsupported conversion in format");
+    if (c.letter == '\0' || std::strchr("dfEs", c.letter) == nullptr)
+        throw std::logic_error("unsupported conversion in format");
     return c;
 }
 

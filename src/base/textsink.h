@@ -18,7 +18,8 @@ protected:
     virtual void WriteBytes(std::string_view bytes) = 0;
 };
 
-// Raised by a StringSink that would grow past its limit.
+// Raised by a StringSink that would grow past its limit. What the sink holds then is
+// some first part of the text, in blocks: a text that did not fit is not kept.
 class ESinkFull : public std::runtime_error {
 public:
     ESinkFull() : std::runtime_error("output limit reached") {}

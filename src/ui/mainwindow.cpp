@@ -241,13 +241,15 @@ Handler FindButtonHandler(std::string_view name) {
 }  // namespace
 
 QFont MainWindow::FormFont() {
-    // MS Sans Serif, else the first of its substitutes that is installed. Found once: a font
-    // given as a list of families makes Qt look up fallbacks for every family missing from
-    // it, which costs about 5 % of start-up.
+    // MS Sans Serif, else the first of its substitutes that is installed, as Qt picks from a
+    // list of families (an installed family only, never an alias the font configuration
+    // names). Found once: given the list, Qt looks up fallbacks for every family missing
+    // from it, at a cost of a few per cent of start-up.
     static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
         for (const char* f : {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "Nimbus Sans",
                               "Helvetica", "DejaVu Sans"})
-            if (QFontDatabase::hasFamily(f)) return QString(f);
+            if (installed.contains(QLatin1String(f), Qt::CaseInsensitive)) return QString(f);
         return QString();
     }();
     QFont font;

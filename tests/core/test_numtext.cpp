@@ -188,9 +188,10 @@ TEST(FormatStrings, ParsedOnceWritesWhatFormatWrites) {
     const ParsedFormat points("%.3f   %.3f   %.2f\n"), line(" %s %d%% [%-6s]");
     std::string out = "x";
     points.Append(out, {20.0, 100.0, -0.004});
-    line.Append(out, {std::string_view("a\0b"), int32_t{-7}, std::string_view("Fe")});
+    const std::string_view withNul("a\0b", 3);  // a text ends at a NUL, as a C string does
+    line.Append(out, {withNul, int32_t{-7}, std::string_view("Fe")});
     EXPECT_EQ(out, "x" + Format("%.3f   %.3f   %.2f\n", {20.0, 100.0, -0.004}) +
-                       Format(" %s %d%% [%-6s]", {std::string_view("a\0b"), int32_t{-7}, std::string_view("Fe")}));
+                       Format(" %s %d%% [%-6s]", {withNul, int32_t{-7}, std::string_view("Fe")}));
     EXPECT_EQ(out, "x20.000   100.000   -0.00\n a -7% [Fe    ]");
     // One conversion, without an argument list; a format is copied with its pieces.
     const ParsedFormat code("    %.2f"), count("  %d ");
@@ -202,6 +203,8 @@ TEST(FormatStrings, ParsedOnceWritesWhatFormatWrites) {
     // Refused as Format refuses them: when parsed, or when the arguments do not fit.
     EXPECT_THROW(ParsedFormat("%q"), std::logic_error);
     EXPECT_THROW(ParsedFormat("50%"), std::logic_error);
+    EXPECT_THROW(ParsedFormat(std::string_view("a%\0b", 4)), std::logic_error);
+    EXPECT_THROW(Format(std::string_view("a%\0b", 4), {int32_t{1}}), std::logic_error);
     EXPECT_THROW(points.Append(out, 1.0), std::logic_error);
     EXPECT_THROW(ParsedFormat("no conversion").Append(out, 1.0), std::logic_error);
     EXPECT_THROW(count.Append(out, 1.5), std::logic_error);
