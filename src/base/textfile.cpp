@@ -74,11 +74,20 @@ void TextReader::SkipLine() {
 bool TextReader::ReadLine(std::string& line, size_t bufSize) {
     line.clear();
     const size_t limit = bufSize == kWholeLine ? static_cast<size_t>(-1) : bufSize - 1;
+    // A run of ordinary bytes at a time, up to a line feed, a CR or Ctrl-Z (which Peek
+    // drops or ends at), or the limit.
     while (line.size() < limit) {
-        int c = Next();
-        if (c < 0) break;
-        line.push_back(static_cast<char>(c));
-        if (c == '\n') break;
+        if (Peek() < 0) break;
+        const char* const begin = chunk_.data() + pos_;
+        const size_t room = std::min(limit - line.size(), chunk_.size() - pos_);
+        const char* p = begin;
+        const char* const stop = begin + room;
+        while (p != stop && *p != '\n' && *p != '\r' && *p != kCtrlZ) ++p;
+        const bool lineFeed = p != stop && *p == '\n';
+        if (lineFeed) ++p;
+        line.append(begin, p);
+        pos_ += static_cast<size_t>(p - begin);
+        if (lineFeed) break;
     }
     return !line.empty();
 }

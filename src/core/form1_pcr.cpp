@@ -308,17 +308,26 @@ void ApplyPoints(const std::vector<PcrPoint>& points, TStringGrid& grid) {
         for (int c = 1; c <= 2; ++c) grid.SetCell(c, r, "");
 }
 
+// Each phase field of the file with its phase-store record field.
+const std::vector<std::pair<const FieldMap<P>*, const PhaseFieldMap*>>& PhaseStoreFields() {
+    static const auto pairs = [] {
+        std::vector<std::pair<const FieldMap<P>*, const PhaseFieldMap*>> v;
+        for (const FieldMap<P>& f : PhaseFieldsOfFile())
+            for (const PhaseFieldMap& m : PhaseFields())
+                if (std::string_view(m.edit) == f.control) v.emplace_back(&f, &m);
+        return v;
+    }();
+    return pairs;
+}
+
 void FillRecord(const PcrPhase& ph, TPhaseData& rec) {
     rec = TPhaseData{};
     ResetPhaseDefaults(rec);
-    for (const PhaseFieldMap& m : PhaseFields()) {
-        for (const FieldMap<P>& f : PhaseFieldsOfFile()) {
-            if (std::string_view(f.control) != m.edit) continue;
-            switch (m.kind) {
-            case PhaseValueKind::Text: rec.*m.text = ph.*f.text; break;
-            case PhaseValueKind::Int: rec.*m.integer = ph.*f.integer; break;
-            case PhaseValueKind::Real: rec.*m.real = ToSingle(ph.*f.real); break;
-            }
+    for (const auto& [f, m] : PhaseStoreFields()) {
+        switch (m->kind) {
+        case PhaseValueKind::Text: rec.*m->text = ph.*f->text; break;
+        case PhaseValueKind::Int: rec.*m->integer = ph.*f->integer; break;
+        case PhaseValueKind::Real: rec.*m->real = ToSingle(ph.*f->real); break;
         }
     }
     rec.Codes = {ph.scaleCodes, ph.profileCodes, ph.cellCodes, ph.prefCodes};
@@ -483,8 +492,9 @@ public:
         std::string example;
         for (double v : values) {
             const double kept = single ? static_cast<double>(ToSingle(v)) : v;
-            const std::string text = FormatFixed(kept, decimals);
-            if (ReadReal(text) == v) continue;
+            double readBack;
+            const std::string text = FormatFixedReadBack(kept, decimals, readBack);
+            if ((std::isnan(readBack) ? ReadReal(text) : readBack) == v) continue;
             if (lost++ == 0) example = ShowReal(v, "", decimals) + " is saved as " + text;
         }
         if (lost)
@@ -515,18 +525,6 @@ void FieldDifferences(TForm1& form, const std::vector<FieldMap<T>>& map, const T
         case Kind::Wavelength: out.Real(where, v.*m.real, v.*m.real, false); break;
         }
     }
-}
-
-// Each phase field of the file with its phase-store record field.
-const std::vector<std::pair<const FieldMap<P>*, const PhaseFieldMap*>>& PhaseStoreFields() {
-    static const auto pairs = [] {
-        std::vector<std::pair<const FieldMap<P>*, const PhaseFieldMap*>> v;
-        for (const FieldMap<P>& f : PhaseFieldsOfFile())
-            for (const PhaseFieldMap& m : PhaseFields())
-                if (std::string_view(m.edit) == f.control) v.emplace_back(&f, &m);
-        return v;
-    }();
-    return pairs;
 }
 
 std::vector<double> PointValues(const std::vector<PcrPoint>& points) {

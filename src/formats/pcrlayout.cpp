@@ -304,7 +304,7 @@ void AppendPoints(const std::vector<PcrPoint>& points, int32_t count, const char
 
 struct Line {
     int number;
-    std::string text;
+    std::string_view text;  // in the reader's text of the whole file
     bool comment;
 };
 
@@ -358,17 +358,17 @@ std::string_view ValuePart(std::string_view s) {
 
 // Splits on blanks, and splits numbers that fixed-width columns ran together
 // ("0.00000-0.25030") at a sign that follows a digit or a point.
-std::vector<Token> Tokens(std::string_view s) {
-    std::vector<Token> out;
-    out.reserve(16);
+void Tokens(std::string_view s, std::vector<Token>& out) {
+    out.clear();
     size_t i = 0;
     while (i < s.size()) {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
         if (i >= s.size()) break;
         size_t b = i;
-        while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+        bool innerSign = false;  // most words have none, and need no look for a split
+        for (++i; i < s.size() && s[i] != ' ' && s[i] != '\t'; ++i) innerSign |= s[i] == '-' || s[i] == '+';
         size_t start = b;
-        for (size_t k = b + 1; k < i; ++k) {
+        for (size_t k = b + 1; innerSign && k < i; ++k) {
             char c = s[k], p = s[k - 1];
             if ((c == '-' || c == '+') && (IsDigitChar(p) || p == '.')) {
                 // A number holds no sign after a digit or a point, so once the piece
@@ -381,12 +381,29 @@ std::vector<Token> Tokens(std::string_view s) {
         }
         out.push_back({s.substr(start, i - start), start, i});
     }
+}
+
+std::vector<Token> Tokens(std::string_view s) {
+    std::vector<Token> out;
+    Tokens(s, out);
     return out;
 }
 
 class Reader {
 public:
-    explicit Reader(std::vector<Line> lines) : lines_(std::move(lines)) {}
+    // Each line of the file is text.substr(at, size) for one {number, at, size, comment}.
+    struct Span {
+        int number;
+        size_t at, size;
+        bool comment;
+    };
+    Reader(std::string text, const std::vector<Span>& spans) : text_(std::move(text)) {
+        lines_.reserve(spans.size());
+        const std::string_view all(text_);
+        for (const Span& l : spans) lines_.push_back({l.number, all.substr(l.at, l.size), l.comment});
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     [[noreturn]] void Fail(int line, const std::string& message) {
         error_.line = line;
@@ -408,18 +425,27 @@ public:
         return pos_;
     }
 
-    // The next data line, or a failure naming what was expected.
-    const Line& Take(size_t end, const std::string& what, bool blankCounts = false) {
+    // The next data line, or a failure naming what was expected (what() gives its name,
+    // made only for the message: a file has thousands of lines).
+    template <class What>
+    const Line& Take(size_t end, const What& what, bool blankCounts = false) {
         size_t i = NextData(end, blankCounts);
-        if (i >= end) Fail(LineAt(i), what + " expected, found " + (i >= lines_.size() ? "the end of the file" : "the next section"));
+        if (i >= end)
+            Fail(LineAt(i), what() + " expected, found " + (i >= lines_.size() ? "the end of the file" : "the next section"));
         ++pos_;
         return lines_[i];
     }
 
     template <class T>
-    void ReadRow(const Row<T>& row, T& v, size_t end, const Line* given = nullptr, size_t skipTokens = 0) {
-        const Line& line = given ? *given : Take(end, std::string(row.what) + " line");
-        std::vector<Token> toks = Tokens(ValuePart(line.text));
+    // Reads the row from the next data line, or from the given line whose tokens are given.
+    void ReadRow(const Row<T>& row, T& v, size_t end, const Line* given = nullptr,
+                 const std::vector<Token>* givenTokens = nullptr, size_t skipTokens = 0) {
+        const Line& line = given ? *given : Take(end, [&] { return std::string(row.what) + " line"; });
+        std::vector<Token>& toks = toks_;
+        if (givenTokens)
+            toks = *givenTokens;
+        else
+            Tokens(ValuePart(line.text), toks);
         toks.erase(toks.begin(), toks.begin() + static_cast<std::ptrdiff_t>(std::min(skipTokens, toks.size())));
         size_t numbers = 0;
         while (numbers < toks.size() && IsNumber(toks[numbers].text)) ++numbers;
@@ -520,7 +546,9 @@ public:
         return end;
     }
 
+    std::string text_;  // every line's text, one after another; lines_ look into it
     std::vector<Line> lines_;
+    std::vector<Token> toks_;  // the tokens of the line being read, reused line after line
     size_t pos_ = 0;
     PcrError error_;
     std::vector<std::string> notes_;
@@ -530,10 +558,10 @@ public:
 void ReadFileNames(Reader& r, size_t end, PcrDocument& doc) {
     doc.hasFileNames = false;
     for (size_t i = 0; i < end; ++i) {
-        const std::string& t = r.lines_[i].text;
+        const std::string_view t = r.lines_[i].text;
         if (!r.lines_[i].comment) continue;
         if (t.rfind(kFilesPrefix, 0) == 0) {
-            std::string rest = t.substr(std::strlen(kFilesPrefix));
+            std::string rest(t.substr(std::strlen(kFilesPrefix)));
             size_t mid = rest.find(kFilesMiddle);
             if (mid == std::string::npos) {
                 doc.datFile = Trim(rest);
@@ -555,8 +583,10 @@ void ReadFileNames(Reader& r, size_t end, PcrDocument& doc) {
 
 void ReadPoints(Reader& r, int32_t count, std::vector<PcrPoint>& points, bool withCode, const char* what) {
     for (int32_t k = 0; k < count; ++k) {
-        const Line& line = r.Take(r.lines_.size(), std::string(what) + " " + FormatInt(k + 1) + " of " + FormatInt(count));
-        std::vector<Token> toks = Tokens(ValuePart(line.text));
+        const Line& line = r.Take(r.lines_.size(),
+                                  [&] { return std::string(what) + " " + FormatInt(k + 1) + " of " + FormatInt(count); });
+        std::vector<Token>& toks = r.toks_;
+        Tokens(ValuePart(line.text), toks);
         size_t n = 0;
         while (n < toks.size() && IsNumber(toks[n].text)) ++n;
         if (n < 2)
@@ -568,17 +598,22 @@ void ReadPoints(Reader& r, int32_t count, std::vector<PcrPoint>& points, bool wi
     }
 }
 
-bool LooksLikeLabel(const Line& line) {
-    std::vector<Token> toks = Tokens(ValuePart(line.text));
-    return !toks.empty() && !IsNumber(toks[0].text);
+// Whether a line's first token is no number: only its first word is split.
+bool LooksLikeLabel(Reader& r, const Line& line) {
+    const std::string_view s = ValuePart(line.text);
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return false;
+    Tokens(s.substr(b, s.find_first_of(" \t", b) - b), r.toks_);
+    return !r.toks_.empty() && !IsNumber(r.toks_[0].text);
 }
 
 void ReadAtoms(Reader& r, PcrPhase& ph, int k, size_t end, bool magnetic) {
     const std::string phase = "phase " + FormatInt(k) + ": ";
     bool extras = false, flags = false;
+    std::vector<Token> toks;  // an atom line's; the rows read below use the reader's own
     for (int32_t n = 1; n <= ph.nat; ++n) {
-        const Line& line = r.Take(end, "atom " + FormatInt(n) + " of phase " + FormatInt(k));
-        std::vector<Token> toks = Tokens(ValuePart(line.text));
+        const Line& line = r.Take(end, [&] { return "atom " + FormatInt(n) + " of phase " + FormatInt(k); });
+        Tokens(ValuePart(line.text), toks);
         // A type that reads as a number is the first coordinate of an atom without a type:
         // taking it as the type would shift every value of the line by one column.
         if (toks.size() < 2 || IsNumber(toks[0].text) || IsNumber(toks[1].text))
@@ -588,7 +623,7 @@ void ReadAtoms(Reader& r, PcrPhase& ph, int k, size_t end, bool magnetic) {
         atom.label = std::string(toks[0].text);
         atom.type = std::string(toks[1].text);
         const size_t skip = magnetic ? 4 : 2;  // label, type (and Mag, Vek)
-        r.ReadRow(AtomLine(), atom, end, &line, skip);
+        r.ReadRow(AtomLine(), atom, end, &line, &toks, skip);
         if (atom.in || atom.fin || atom.nt || atom.spc) flags = true;
         r.ReadRow(AtomCodeLine(), atom, end);
         // Anisotropic and magnetic atoms carry further lines up to the next atom.
@@ -596,7 +631,7 @@ void ReadAtoms(Reader& r, PcrPhase& ph, int k, size_t end, bool magnetic) {
             const size_t from = r.pos_;
             size_t i = r.NextData(end, false);
             r.pos_ = from;
-            if (i >= end || LooksLikeLabel(r.lines_[i])) break;
+            if (i >= end || LooksLikeLabel(r, r.lines_[i])) break;
             if (r.FindComment(from, i, "Profile Parameters") < i) break;
             extras = true;
             r.pos_ = i + 1;
@@ -610,7 +645,7 @@ void ReadAtoms(Reader& r, PcrPhase& ph, int k, size_t end, bool magnetic) {
 
 void ReadPhase(Reader& r, PcrPhase& ph, int k, size_t end) {
     const std::string phase = "phase " + FormatInt(k) + ": ";
-    const Line& nameLine = r.Take(end, "the name line of phase " + FormatInt(k), true);
+    const Line& nameLine = r.Take(end, [&] { return "the name line of phase " + FormatInt(k); }, true);
     if (nameLine.text.rfind(kNamePrefix, 0) == 0)
         ph.name = nameLine.text.substr(std::strlen(kNamePrefix));
     else
@@ -636,8 +671,8 @@ void ReadPhase(Reader& r, PcrPhase& ph, int k, size_t end) {
         r.SkipTo(stop, phase);
         r.notes_.resize(keep);
     }
-    const Line& sg = r.Take(end, "the space-group line of phase " + FormatInt(k), true);
-    const std::string& t = sg.text;
+    const Line& sg = r.Take(end, [&] { return "the space-group line of phase " + FormatInt(k); }, true);
+    const std::string_view t = sg.text;
     const size_t suffix = std::strlen(kSpaceGroupSuffix);
     if (t.size() >= suffix + 1 && t[0] == ' ' && t.compare(t.size() - suffix, suffix, kSpaceGroupSuffix) == 0)
         ph.spaceGroup = t.substr(1, t.size() - suffix - 1);
@@ -670,7 +705,7 @@ void ReadAll(Reader& r, PcrDocument& doc) {
             (b + 5 == l.text.size() || l.text[b + 5] == ' ' || l.text[b + 5] == '\t'))
             r.Refuse("It is a multi-pattern file (NPATT). Quorvane opens single-pattern files only.");
     }
-    const Line& title = r.Take(all, "the title line", true);
+    const Line& title = r.Take(all, [] { return std::string("the title line"); }, true);
     if (title.text.rfind(kTitlePrefix, 0) == 0)
         doc.comment = title.text.substr(std::strlen(kTitlePrefix));
     else if (title.text == "COMM")
@@ -773,7 +808,8 @@ std::string PcrError::Text() const {
 
 PcrReadResult ReadPcr(std::istream& in) {
     PcrReadResult result;
-    std::vector<Line> lines;
+    std::string all;
+    std::vector<Reader::Span> lines;
     TextReader reader(in);
     std::string text;
     constexpr size_t kMaxBytes = 16u << 20;
@@ -793,9 +829,10 @@ PcrReadResult ReadPcr(std::istream& in) {
         if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
         const size_t first = text.find_first_not_of(" \t");
         const bool comment = first != std::string::npos && text[first] == '!';
-        lines.push_back({number, text, comment});
+        lines.push_back({number, all.size(), text.size(), comment});
+        all += text;
     }
-    Reader r(std::move(lines));
+    Reader r(std::move(all), lines);
     try {
         ReadAll(r, result.document);
     } catch (const PcrError& e) {
