@@ -34,7 +34,7 @@ struct Row {
         : what(what), before(before), cols(std::move(columns)), after(after) {
         for (const Col<T>& c : cols) {
             formats.emplace_back(c.fmt ? c.fmt : "");
-            altFormats.emplace_back(c.fmt && c.alt ? c.altFmt : "");
+            altFormats.emplace_back(c.fmt && c.alt && c.altFmt ? c.altFmt : "");
         }
     }
     const char* what;    // for messages: the line's columns or its meaning
@@ -436,8 +436,8 @@ public:
         return lines_[i];
     }
 
-    template <class T>
     // Reads the row from the next data line, or from the given line whose tokens are given.
+    template <class T>
     void ReadRow(const Row<T>& row, T& v, size_t end, const Line* given = nullptr,
                  const std::vector<Token>* givenTokens = nullptr, size_t skipTokens = 0) {
         const Line& line = given ? *given : Take(end, [&] { return std::string(row.what) + " line"; });
