@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "numtext.h"
@@ -61,14 +62,14 @@ void TComboBox::SetText(const std::string& text) {
 
 TStringGrid::TStringGrid(std::string name, int colCount, int rowCount)
     : name_(std::move(name)), cols_(colCount), rowCount_(rowCount) {
-    rows_.resize(static_cast<size_t>(rowCount), std::vector<StoredCell>(static_cast<size_t>(colCount)));
+    rows_.resize(static_cast<size_t>(rowCount), std::vector<std::string>(static_cast<size_t>(colCount)));
 }
 
 void TStringGrid::SetRowCount(int rows) {
     if (rows < 1) rows = 1;
     if (rows == rowCount_) return;
     if (static_cast<size_t>(rows) > rows_.size())
-        rows_.resize(static_cast<size_t>(rows), std::vector<StoredCell>(static_cast<size_t>(cols_)));
+        rows_.resize(static_cast<size_t>(rows), std::vector<std::string>(static_cast<size_t>(cols_)));
     int old = rowCount_;
     RowCountChanging.Emit(old, rows);
     rowCount_ = rows;
@@ -78,34 +79,44 @@ void TStringGrid::SetRowCount(int rows) {
 const std::string& TStringGrid::Cell(int col, int row) const {
     static const std::string empty;
     if (col < 0 || col >= cols_ || row < 0 || static_cast<size_t>(row) >= rows_.size()) return empty;
-    return rows_[static_cast<size_t>(row)][static_cast<size_t>(col)].text;
-}
-
-double TStringGrid::CellReal(int col, int row) const {
-    const StoredCell* cell = Stored(col, row);
-    if (cell && !std::isnan(cell->number)) return cell->number;
-    return ReadReal(Cell(col, row));
-}
-
-double TStringGrid::CellStrictReal(int col, int row) const {
-    const StoredCell* cell = Stored(col, row);
-    if (cell && !std::isnan(cell->number)) return cell->number;
-    return ReadStrictReal(Cell(col, row));
-}
-
-const TStringGrid::StoredCell* TStringGrid::Stored(int col, int row) const {
-    if (col < 0 || col >= cols_ || row < 0 || static_cast<size_t>(row) >= rows_.size()) return nullptr;
-    return &rows_[static_cast<size_t>(row)][static_cast<size_t>(col)];
-}
-
-TStringGrid::StoredCell& TStringGrid::CellToSet(int col, int row) {
-    if (col < 0 || col >= cols_ || row < 0) throw std::out_of_range("no such cell");
-    if (static_cast<size_t>(row) >= rows_.size())
-        rows_.resize(static_cast<size_t>(row) + 1, std::vector<StoredCell>(static_cast<size_t>(cols_)));
     return rows_[static_cast<size_t>(row)][static_cast<size_t>(col)];
 }
 
-void TStringGrid::NoteCellChanged(int col, int row) {
+double TStringGrid::CellReal(int col, int row) const {
+    const double n = Number(col, row);
+    return std::isnan(n) ? ReadReal(Cell(col, row)) : n;
+}
+
+double TStringGrid::CellStrictReal(int col, int row) const {
+    const double n = Number(col, row);
+    return std::isnan(n) ? ReadStrictReal(Cell(col, row)) : n;
+}
+
+double TStringGrid::Number(int col, int row) const {
+    if (col < 0 || col >= cols_ || row < 0 || static_cast<size_t>(row) >= numbers_.size()) return kNoNumber;
+    return numbers_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+}
+
+// Every cell change: the text (and the number it reads as, or NaN), the changed block of a
+// batch, the event. One function, so that a table of a thousand rows pays one call a cell.
+template <class Text>
+void TStringGrid::StoreCell(int col, int row, Text&& text, double number) {
+    if (col < 0 || col >= cols_ || row < 0) throw std::out_of_range("no such cell");
+    if (static_cast<size_t>(row) >= rows_.size())
+        rows_.resize(static_cast<size_t>(row) + 1, std::vector<std::string>(static_cast<size_t>(cols_)));
+    // Numbers are kept only for the rows a number was ever set in; the same text always
+    // reads as the same number, so a text set again keeps it.
+    if (!std::isnan(number) || !numbers_.empty()) {
+        if (!std::isnan(number) && static_cast<size_t>(row) >= numbers_.size())
+            numbers_.resize(static_cast<size_t>(row) + 1, std::vector<double>(static_cast<size_t>(cols_), kNoNumber));
+        if (static_cast<size_t>(row) < numbers_.size()) {
+            double& kept = numbers_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+            if (std::memcmp(&kept, &number, sizeof number) != 0) kept = number;
+        }
+    }
+    std::string& cell = rows_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+    if (cell == text) return;
+    cell = std::forward<Text>(text);
     if (updating_ > 0) {
         if (lastCol_ < 0) {
             firstCol_ = lastCol_ = col;
@@ -120,30 +131,12 @@ void TStringGrid::NoteCellChanged(int col, int row) {
     CellChanged.Emit(col, row);
 }
 
-void TStringGrid::SetCell(int col, int row, const std::string& text) {
-    StoredCell& cell = CellToSet(col, row);
-    cell.number = kNoNumber;
-    if (cell.text == text) return;
-    cell.text = text;
-    NoteCellChanged(col, row);
-}
-
-void TStringGrid::SetCell(int col, int row, std::string&& text) {
-    StoredCell& cell = CellToSet(col, row);
-    cell.number = kNoNumber;
-    if (cell.text == text) return;
-    cell.text = std::move(text);
-    NoteCellChanged(col, row);
-}
+void TStringGrid::SetCell(int col, int row, const std::string& text) { StoreCell(col, row, text, kNoNumber); }
 
 void TStringGrid::SetNumberCell(int col, int row, double value, int decimals) {
-    StoredCell& cell = CellToSet(col, row);
     double readBack;
     std::string text = FormatFixedReadBack(value, decimals, readBack);
-    cell.number = readBack;  // the same text always reads as the same number
-    if (cell.text == text) return;
-    cell.text = std::move(text);
-    NoteCellChanged(col, row);
+    StoreCell(col, row, std::move(text), readBack);
 }
 
 void TStringGrid::EndUpdate() {

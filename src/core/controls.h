@@ -94,7 +94,6 @@ public:
 
     const std::string& Cell(int col, int row) const;
     void SetCell(int col, int row, const std::string& text);
-    void SetCell(int col, int row, std::string&& text);
     // Sets the text FormatFixed(value, decimals), and keeps the number it reads as, so
     // that CellReal and CellStrictReal need not read it again while the text stays.
     void SetNumberCell(int col, int row, double value, int decimals);
@@ -141,22 +140,20 @@ public:
 
 private:
     void SetFlag(bool& flag, bool on);
-    struct StoredCell {
-        std::string text;
-        double number = std::numeric_limits<double>::quiet_NaN();  // NaN: read the text
-    };
     static constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
-    // The stored cell, rows grown as needed; throws for a cell outside the columns.
-    StoredCell& CellToSet(int col, int row);
-    const StoredCell* Stored(int col, int row) const;
-    void NoteCellChanged(int col, int row);
+    // Sets a cell and the number its text reads as (kNoNumber: read the text), rows grown
+    // as needed; throws for a cell outside the columns.
+    template <class Text>
+    void StoreCell(int col, int row, Text&& text, double number);
+    double Number(int col, int row) const;
     int updating_ = 0;
     int firstCol_ = 0, firstRow_ = 0, lastCol_ = -1, lastRow_ = -1;  // changed block; empty while lastCol_ < 0
 
     std::string name_;
     int cols_;
     int rowCount_;
-    std::vector<std::vector<StoredCell>> rows_;  // grows only
+    std::vector<std::vector<std::string>> rows_;  // grows only
+    std::vector<std::vector<double>> numbers_;   // the rows that ever held a number cell
     bool enabled_ = true;
     bool editing_ = false;
     bool showHint_ = false;

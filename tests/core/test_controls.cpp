@@ -95,7 +95,7 @@ TEST(Table, NumberCellReadsAsItsTextUntilTheTextChanges) {
     g.SetNumberCell(7, 40, -2.5, 5);
     EXPECT_EQ(g.Cell(7, 40), "-2.50000");
     EXPECT_EQ(g.CellReal(7, 40), -2.5);
-    g.SetCell(7, 40, std::string("3"));
+    g.SetCell(7, 40, "3");
     EXPECT_EQ(g.CellStrictReal(7, 40), 3.0);
     EXPECT_EQ(g.CellReal(4, 2), 0.0);
     EXPECT_THROW(g.CellStrictReal(4, 2), EConvertError);
