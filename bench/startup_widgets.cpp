@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
     // The form font as Quorvane finds it: the first installed family of its list.
     QFont font;
     const QStringList installed = QFontDatabase::families();
-    for (const char* f : {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "Nimbus Sans",
-                          "Helvetica", "DejaVu Sans"}) {
+    for (const char* f : FormFontFamilies()) {
         if (installed.contains(QLatin1String(f), Qt::CaseInsensitive)) {
             font.setFamily(f);
             break;

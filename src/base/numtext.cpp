@@ -600,11 +600,11 @@ void AppendFixed(std::string& out, const Conversion& c, double v) {
 // Appends one argument as the conversion says. The common conversions go straight into
 // out, without a piece of their own.
 void AppendConversion(std::string& out, const Conversion& c, const FmtArg& a) {
-    char buf[32];
     switch (c.letter) {
     case 'd': {
         auto* v = std::get_if<int32_t>(&a);
         if (!v) throw std::logic_error("%d expects an integer");
+        char buf[12];
         char* const last = buf + sizeof buf;
         const char* first = WriteIntBefore(last, *v);
         AppendPadded(out, std::string_view(first, static_cast<size_t>(last - first)), c.width, c.leftAlign);
@@ -626,25 +626,36 @@ void AppendConversion(std::string& out, const Conversion& c, const FmtArg& a) {
     }
 }
 
+// Walks a format: literal(at, size) for each run of plain text ("%%" a run of one "%"),
+// conversion(c) for each conversion, in order.
+template <class Literal, class Convert>
+void WalkFormat(std::string_view fmt, Literal&& literal, Convert&& conversion) {
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != '%') {
+            const size_t end = std::min(fmt.find('%', i), fmt.size());
+            literal(i, end - i);
+            i = end - 1;
+            continue;
+        }
+        const size_t at = i;
+        const Conversion c = ParseConversion(fmt, i);
+        if (c.letter == '%')
+            literal(at + 1, size_t{1});
+        else
+            conversion(c);
+    }
+}
+
 }  // namespace
 
 void AppendFormat(std::string& out, std::string_view fmt, std::initializer_list<FmtArg> args) {
     auto next = args.begin();
-    for (size_t i = 0; i < fmt.size(); ++i) {
-        if (fmt[i] != '%') {
-            const size_t end = std::min(fmt.find('%', i), fmt.size());
-            out.append(fmt.substr(i, end - i));
-            i = end - 1;
-            continue;
-        }
-        const Conversion c = ParseConversion(fmt, i);
-        if (c.letter == '%') {
-            out.push_back('%');
-            continue;
-        }
-        if (next == args.end()) throw std::logic_error("format has more conversions than arguments");
-        AppendConversion(out, c, *next++);
-    }
+    WalkFormat(
+        fmt, [&](size_t at, size_t size) { out.append(fmt.data() + at, size); },
+        [&](const Conversion& c) {
+            if (next == args.end()) throw std::logic_error("format has more conversions than arguments");
+            AppendConversion(out, c, *next++);
+        });
     if (next != args.end()) throw std::logic_error("format has fewer conversions than arguments");
 }
 
@@ -654,20 +665,9 @@ struct ParsedFormat::Piece {
 };
 
 ParsedFormat::ParsedFormat(std::string_view fmt) : text_(fmt) {
-    for (size_t i = 0; i < fmt.size(); ++i) {
-        if (fmt[i] != '%') {
-            const size_t end = std::min(fmt.find('%', i), fmt.size());
-            pieces_.push_back({i, end - i, {}});
-            i = end - 1;
-            continue;
-        }
-        const size_t at = i;
-        const Conversion c = ParseConversion(fmt, i);
-        if (c.letter == '%')
-            pieces_.push_back({at + 1, 1, {}});
-        else
-            pieces_.push_back({0, 0, c});
-    }
+    WalkFormat(
+        fmt, [&](size_t at, size_t size) { pieces_.push_back({at, size, {}}); },
+        [&](const Conversion& c) { pieces_.push_back({0, 0, c}); });
 }
 
 ParsedFormat::~ParsedFormat() = default;

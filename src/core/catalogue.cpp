@@ -178,6 +178,13 @@ std::vector<FieldInfo> MakeFields() {
 
 }  // namespace
 
+const std::vector<const char*>& FormFontFamilies() {
+    static const std::vector<const char*> families = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
+                                                      "Arial",         "Nimbus Sans",          "Helvetica",
+                                                      "DejaVu Sans"};
+    return families;
+}
+
 const std::vector<PageInfo>& Pages() {
     static const std::vector<PageInfo> pages = {
         {"TabSheet1", "General data"},

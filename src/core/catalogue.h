@@ -67,6 +67,9 @@ struct PlacedInfo {
     int x, y, w, h;
 };
 
+// The form's font, MS Sans Serif, and its substitutes in order of preference.
+const std::vector<const char*>& FormFontFamilies();
+
 const std::vector<PageInfo>& Pages();
 const std::vector<GroupInfo>& Groups();
 // Text and choice fields in catalogue order, the order Clear Forms resets them in.

@@ -247,8 +247,7 @@ QFont MainWindow::FormFont() {
     // from it, at a cost of a few per cent of start-up.
     static const QString family = [] {
         const QStringList installed = QFontDatabase::families();
-        for (const char* f : {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "Nimbus Sans",
-                              "Helvetica", "DejaVu Sans"})
+        for (const char* f : FormFontFamilies())
             if (installed.contains(QLatin1String(f), Qt::CaseInsensitive)) return QString(f);
         return QString();
     }();
