@@ -13,6 +13,10 @@ public:
     virtual ~TextSink() = default;
     // Writes text in text mode: every "\n" becomes CR LF.
     void Write(std::string_view text);
+    // Writes bytes as they are: the lines of a file read, each with its own line end.
+    void WriteRaw(std::string_view bytes) {
+        if (!bytes.empty()) WriteBytes(bytes);
+    }
 
 protected:
     virtual void WriteBytes(std::string_view bytes) = 0;

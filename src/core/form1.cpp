@@ -171,6 +171,8 @@ void TForm1::Button4Click() {
     InitPhases();
     // Codes that an opened file gave belong to that file, not to the next one typed.
     FKept = TKeptValues{};
+    // The next save writes a new file in this program's layout.
+    FOpened = PcrDocument{};
     for (int p = 1; p <= kMaxPhases; ++p)
         for (TAtomData& a : FPhases[p].Atoms) a.Codes = {};
     // The fields now hold phase 1, so the selectors and captions must name it too.

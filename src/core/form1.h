@@ -187,6 +187,16 @@ public:
     // The document that saving writes: every field read as the writer reads it, phase by
     // phase through SelectPhase, so number errors come in the order they always did.
     PcrDocument CaptureDocument();
+    // The document a save writes: for a window filled from a file, that file's document
+    // with the values the window changed (notPlaced: the changed values that the file
+    // has no line for); otherwise the captured document.
+    PcrDocument EditedDocument(std::vector<std::string>* notPlaced = nullptr);
+    // The file the window was filled from, as read; empty after Clear Forms.
+    PcrDocument FOpened;
+    // The parts of the opened file that no field shows, kept as read.
+    const std::vector<std::string>& KeptParts() const { return FOpened.source.kept; }
+    // The same as a list for the user, one "- " line each (UTF-8).
+    std::string KeptPartsText() const;
     // Fills every page from a document. Fields and choices are set without their change
     // handlers (opening must not reset Pref1 or any other field); only the handlers of the
     // three counts run, once each, to size their tables.

@@ -130,7 +130,20 @@ void TForm1::Button3Click() {
         return;
     }
     try {
-        qv::WritePcr(CaptureDocument(), file);
+        std::vector<std::string> notPlaced;
+        const PcrDocument doc = EditedDocument(&notPlaced);
+        std::string refusal = PcrEditRefusal(doc);
+        if (refusal.empty() && !notPlaced.empty()) {
+            refusal = "The file that was opened has no line for these values, so they cannot be saved in it:\n";
+            for (const std::string& n : notPlaced) refusal += "\n- " + n;
+            refusal += "\n\nSet them back to save the file.";
+        }
+        if (!refusal.empty()) {
+            file.Discard();
+            host_.Information(Latin1ToUtf8(refusal) + "\nNothing was saved.", kSaveTitle);
+            return;
+        }
+        qv::WritePcr(doc, file);
     } catch (const ENumError& e) {
         file.Discard();
         host_.ErrorBox(ErrorBoxText(e.what()));

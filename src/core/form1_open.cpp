@@ -29,6 +29,12 @@ void TForm1::ButtonOpenClick() {
     OpenPcr(OpenDialogPcr.FileName);
 }
 
+std::string TForm1::KeptPartsText() const {
+    std::string text;
+    for (const std::string& n : KeptParts()) text += (text.empty() ? "- " : "\n- ") + Latin1ToUtf8(OneBlankEach(n));
+    return text;
+}
+
 bool TForm1::OpenPcr(const std::string& path) {
     // Regular files only, opened without blocking: a named pipe or a device never hangs
     // the window.
@@ -60,22 +66,9 @@ bool TForm1::OpenPcr(const std::string& path) {
     PcrDocument& doc = read.document;
     if (!doc.hasFileNames) doc.pcrFile = Utf8ToLatin1(std::filesystem::path(path).stem().string());
     ApplyDocument(doc);
+    FOpened = std::move(doc);
     FDocumentPath = path;
     MarkUnmodified();
-    const std::vector<std::string> changed = SaveDifferences(doc);
-    if (!doc.notKept.empty() || !changed.empty()) {
-        std::string text = "The file\n" + path + "\n";
-        if (!doc.notKept.empty()) {
-            text += "holds these parts that Quorvane does not keep; saving will not write them back:\n";
-            for (const std::string& n : doc.notKept) text += "\n- " + Latin1ToUtf8(OneBlankEach(n));
-        }
-        if (!changed.empty()) {
-            text += doc.notKept.empty() ? "holds these values, which saving writes otherwise:\n"
-                                        : "\n\nSaving also writes these values otherwise:\n";
-            for (const std::string& n : changed) text += "\n- " + Latin1ToUtf8(n);
-        }
-        host_.Information(text, kOpenTitle);
-    }
     return true;
 }
 

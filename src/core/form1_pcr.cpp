@@ -427,7 +427,7 @@ void TForm1::ApplyDocument(const PcrDocument& doc) {
     }
 }
 
-void TForm1::WritePcr(TextSink& out) { qv::WritePcr(CaptureDocument(), out); }
+void TForm1::WritePcr(TextSink& out) { qv::WritePcr(EditedDocument(), out); }
 
 namespace {
 
@@ -565,6 +565,131 @@ std::vector<std::string> TForm1::SaveDifferences(const PcrDocument& doc) {
         out.Values(phase + "atoms", atoms, 5, true);
     }
     return out.Lines();
+}
+
+}  // namespace qv
+
+namespace qv {
+
+namespace {
+
+// Whether a value the window gives is the value it was given: reals by the single
+// precision that every path of the window (fields, phase store, atom table) keeps.
+bool SameReal(double now, double was) {
+    if (now == was || (std::isnan(now) && std::isnan(was))) return true;
+    return NarrowToSingle(now) == NarrowToSingle(was) ||
+           (std::isnan(NarrowToSingle(now)) && std::isnan(NarrowToSingle(was)));
+}
+
+bool SameText(const std::string& now, const std::string& was, size_t kept) {
+    return now == was || (was.size() > kept && now == was.substr(0, kept));
+}
+
+// Puts into out each field whose window value differs from what the opened file gave;
+// names in notPlaced those that the file holds no line for.
+template <class T, class Holds>
+void MergeFields(TForm1& form, const std::vector<FieldMap<T>>& map, const T& now, const T& was, T& out,
+                 const std::string& prefix, const Holds& holds, std::vector<std::string>& notPlaced) {
+    for (const FieldMap<T>& m : map) {
+        bool same = true;
+        switch (m.kind) {
+        case Kind::Text: same = SameText(now.*m.text, was.*m.text, kFieldBuffer - 1); break;
+        case Kind::Integer: same = now.*m.integer == was.*m.integer; break;
+        case Kind::Choice: {
+            // A code that no item carries is shown as typed and kept.
+            const TComboBox& c = *form.FindComboBox(m.control);
+            same = now.*m.integer == was.*m.integer ||
+                   (c.ItemIndex() < 0 && ReadThroughBuffer(c.Text(), kFieldBuffer) == FormatInt(was.*m.integer));
+            break;
+        }
+        case Kind::Real:
+        case Kind::Wavelength: same = SameReal(now.*m.real, was.*m.real); break;
+        }
+        if (same) continue;
+        if (m.text) {
+            out.*m.text = now.*m.text;
+        } else if (m.integer) {
+            out.*m.integer = now.*m.integer;
+            if (!holds(m.integer)) notPlaced.push_back(prefix + FieldName(m.control, m.column));
+        } else {
+            out.*m.real = now.*m.real;
+            if (m.listed) out.*m.listed = now.*m.listed;
+            if (!holds(m.real)) notPlaced.push_back(prefix + FieldName(m.control, m.column));
+        }
+    }
+}
+
+template <size_t N>
+void MergeCodes(const std::array<double, N>& now, const std::array<double, N>& was, std::array<double, N>& out) {
+    for (size_t i = 0; i < N; ++i)
+        if (!SameReal(now[i], was[i])) out[i] = now[i];
+}
+
+void MergePoints(const std::vector<PcrPoint>& now, const std::vector<PcrPoint>& was, std::vector<PcrPoint>& out) {
+    out.resize(now.size());
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (i >= was.size()) {
+            out[i] = now[i];
+            continue;
+        }
+        if (!SameReal(now[i].a, was[i].a)) out[i].a = now[i].a;
+        if (!SameReal(now[i].b, was[i].b)) out[i].b = now[i].b;
+        if (!SameReal(now[i].code, was[i].code)) out[i].code = now[i].code;
+    }
+}
+
+}  // namespace
+
+PcrDocument TForm1::EditedDocument(std::vector<std::string>* notPlaced) {
+    PcrDocument now = CaptureDocument();
+    if (FOpened.source.Empty()) return now;
+    const PcrDocument& was = FOpened;
+    PcrDocument out = FOpened;
+    std::vector<std::string> lost;
+    const std::string none;
+    auto globalHolds = [&](auto member) { return PcrHolds(was, member); };
+    MergeFields(*this, GlobalFields(), now, was, out, none, globalHolds, lost);
+    MergeFields(*this, ZeroFields(), now, was, out, none, globalHolds, lost);
+    if (now.refinedParameters != was.refinedParameters) out.refinedParameters = now.refinedParameters;
+    MergeCodes(now.zeroCodes, was.zeroCodes, out.zeroCodes);
+    MergeCodes(now.bgCoefficients, was.bgCoefficients, out.bgCoefficients);
+    MergeCodes(now.bgCodes, was.bgCodes, out.bgCodes);
+    MergePoints(now.nba > 0 ? now.background : std::vector<PcrPoint>(), was.background, out.background);
+    MergePoints(now.nex > 0 ? now.excluded : std::vector<PcrPoint>(), was.excluded, out.excluded);
+    out.nph = now.nph;
+    out.phases.resize(now.phases.size());
+    for (size_t k = 0; k < now.phases.size(); ++k) {
+        if (k >= was.phases.size()) {
+            out.phases[k] = now.phases[k];
+            continue;
+        }
+        const PcrPhase &n = now.phases[k], &w = was.phases[k];
+        PcrPhase& o = out.phases[k];
+        const int phase = static_cast<int>(k);
+        auto holds = [&](auto member) { return PcrHolds(was, phase, member); };
+        MergeFields(*this, PhaseFieldsOfFile(), n, w, o, "Phase " + FormatInt(phase + 1) + " ", holds, lost);
+        MergeCodes(n.scaleCodes, w.scaleCodes, o.scaleCodes);
+        MergeCodes(n.profileCodes, w.profileCodes, o.profileCodes);
+        MergeCodes(n.cellCodes, w.cellCodes, o.cellCodes);
+        MergeCodes(n.prefCodes, w.prefCodes, o.prefCodes);
+        o.atoms.resize(n.atoms.size());
+        for (size_t i = 0; i < n.atoms.size(); ++i) {
+            if (i >= w.atoms.size()) {
+                o.atoms[i] = n.atoms[i];
+                continue;
+            }
+            const PcrAtom &na = n.atoms[i], &wa = w.atoms[i];
+            PcrAtom& oa = o.atoms[i];
+            if (na.label != wa.label) oa.label = na.label;
+            if (na.type != wa.type) oa.type = na.type;
+            double PcrAtom::*const reals[] = {&PcrAtom::x, &PcrAtom::y, &PcrAtom::z, &PcrAtom::biso, &PcrAtom::occ};
+            for (double PcrAtom::*m : reals)
+                if (!SameReal(na.*m, wa.*m)) oa.*m = na.*m;
+            MergeCodes(na.codes, wa.codes, oa.codes);
+        }
+    }
+    if (notPlaced) *notPlaced = std::move(lost);
+    return out;
 }
 
 }  // namespace qv

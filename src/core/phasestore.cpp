@@ -74,13 +74,36 @@ const std::vector<PhaseFieldMap>& PhaseFields() {
     return map;
 }
 
+namespace {
+
+// The text reads back as the stored value: a phase switch must not lose a digit.
+bool ReadsBack(const std::string& text, float value) { return NarrowToSingle(ReadReal(text)) == value; }
+
+// The load text with as many more decimals as the value needs to read back.
+std::string WithDecimalsToReadBack(std::string text, double v, float value) {
+    if (!std::isfinite(v) || ReadsBack(text, value)) return text;
+    const size_t dot = text.find('.');
+    const bool exponent = text.find_first_of("eE") != std::string::npos;
+    int decimals = 0;
+    if (dot != std::string::npos) decimals = static_cast<int>(text.find_first_of("eE", dot) == std::string::npos
+                                                                   ? text.size() - dot - 1
+                                                                   : text.find_first_of("eE", dot) - dot - 1);
+    for (int d = decimals + 1; d <= 12; ++d) {
+        std::string t = exponent ? FormatExp(v, d) : FormatFixed(v, d);
+        if (ReadsBack(t, value)) return t;
+    }
+    return FormatExp(v, 8);
+}
+
+}  // namespace
+
 std::string LoadPhaseReal(const PhaseFieldMap& m, float value) {
     const double v = static_cast<double>(value);
     std::string text = Format(m.loadFormat, {v});
-    if (!m.smallFormat || v == 0 || !std::isfinite(v)) return text;
+    if (!m.smallFormat || v == 0 || !std::isfinite(v)) return WithDecimalsToReadBack(std::move(text), v, value);
     const double shown = ReadReal(text);
-    if (std::fabs(shown - v) <= 5e-6 * std::fabs(v)) return text;
-    return Format(m.smallFormat, {v});
+    if (std::fabs(shown - v) <= 5e-6 * std::fabs(v)) return WithDecimalsToReadBack(std::move(text), v, value);
+    return WithDecimalsToReadBack(Format(m.smallFormat, {v}), v, value);
 }
 
 const std::array<float TAtomData::*, 5>& AtomReals() {

@@ -44,6 +44,54 @@ struct PcrPhase {
     PcrCodes scaleCodes{}, profileCodes{}, cellCodes{}, prefCodes{};
 };
 
+// Where a value of an opened document stands in the text it was read from.
+enum class PcrScope : uint8_t { Global, Phase, Atom, Background, Excluded };
+
+// Special columns of the texts: the title, the file names, a phase's name and space
+// group, an atom's label and type.
+constexpr int32_t kPcrTitle = -1, kPcrFiles = -2, kPcrName = -1, kPcrSpaceGroup = -2, kPcrLabel = -1,
+                  kPcrType = -2;
+
+struct PcrSpan {
+    uint32_t line = 0;            // index into PcrSource::lines
+    uint32_t begin = 0, end = 0;  // bytes of the value within its line
+    PcrScope scope = PcrScope::Global;
+    int32_t phase = -1, item = -1;  // from 0: the phase; the atom or point
+    const void* row = nullptr;      // the layout row read (null for texts and points)
+    int32_t col = 0;                // its column; a point's 0, 1, 2; a text's kPcr... value
+    double read = 0;                // the number as read
+};
+
+// A line of the source: its text at [at, at + size), then eol bytes of line end.
+struct PcrSourceLine {
+    size_t at = 0;
+    uint32_t size = 0, eol = 0;
+};
+
+// A list of items that a count governs: the first line of each item, and the line after
+// the last one (where new items go).
+struct PcrBlock {
+    std::vector<uint32_t> starts;
+    uint32_t end = 0;
+    bool present = false;
+};
+
+// The text a document was read from, and where each of its values stands in it, so that
+// writing it back keeps every line the user did not change, byte for byte.
+struct PcrSource {
+    std::string text;
+    std::vector<PcrSourceLine> lines;
+    std::vector<PcrSpan> spans;
+    PcrBlock background, excluded;
+    std::vector<PcrBlock> atoms;   // one per phase
+    PcrBlock phases;               // the phase blocks; end: where a new phase goes
+    uint32_t pointsAt = 0;         // where a first background or excluded list would go
+    int32_t nba = 0;               // the background kind read
+    // Parts of the file that no field shows, kept as read: one name each.
+    std::vector<std::string> kept;
+    bool Empty() const { return lines.empty(); }
+};
+
 struct PcrDocument {
     std::string comment, datFile, pcrFile;
     bool hasFileNames = true;  // false: the file named neither; the PCR name comes from its path
@@ -73,6 +121,11 @@ struct PcrDocument {
     std::vector<PcrPhase> phases;
     // What the file holds that the document does not carry, one entry per kind, in file order.
     std::vector<std::string> notKept;
+    // The file this document was read from; empty for a document made in the window.
+    PcrSource source;
+    // The layout the values were read in: constant wavelength, time of flight, integrated
+    // or single-crystal data, several patterns. Values of other layouts have no span.
+    bool tof = false, integrated = false, multiPattern = false;
 };
 
 // Why a file could not be read. refused: a kind of file the document cannot represent
@@ -96,9 +149,27 @@ struct PcrReadResult {
 // FullProf or by hand in FullProf's commented layout. Lines end in LF or CR LF.
 PcrReadResult ReadPcr(std::istream& in);
 
-// Writes the document in this program's layout. Loops are bounded by the document's
-// vectors; the count columns are written as they stand.
+// Writes the document. A document read from a file is written as that file with each
+// changed value put in its own place and layout, and items added or removed where a
+// count changed (WritePcrEdited); any other in this program's layout, with loops bounded
+// by the document's vectors and the count columns written as they stand.
 void WritePcr(const PcrDocument& doc, TextSink& out);
+
+// Writes an opened document as the file it was read from: lines holding no changed value
+// byte for byte, changed values in their own places and layouts, lines of items added or
+// removed where a list changed its length.
+void WritePcrEdited(const PcrDocument& doc, TextSink& out);
+
+// Why an opened document cannot be written as its file (a change between constant
+// wavelength and time of flight, a change of background kind...); empty when it can.
+std::string PcrEditRefusal(const PcrDocument& doc);
+
+// Whether the file of an opened document holds a value, so that an edit of it can be
+// written in place; true for a document made in the window, and for a phase added to it.
+bool PcrHolds(const PcrDocument& doc, int32_t PcrDocument::*m);
+bool PcrHolds(const PcrDocument& doc, double PcrDocument::*m);
+bool PcrHolds(const PcrDocument& doc, int phase, int32_t PcrPhase::*m);
+bool PcrHolds(const PcrDocument& doc, int phase, double PcrPhase::*m);
 // The global part, and one phase block (numbered k from 1).
 void WritePcrGlobal(const PcrDocument& doc, TextSink& out);
 void WritePcrPhase(const PcrPhase& phase, int k, TextSink& out);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 #include "numtext.h"
 #include "pcrdocument.h"
@@ -405,6 +406,31 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
+    // Where the values read go on record: the source of the document being read, and the
+    // phase and item (atom or point) being read, from 0.
+    PcrSource* src_ = nullptr;
+    int32_t phase_ = -1, item_ = -1;
+
+    void Record(const Line& line, const Token& tok, PcrScope scope, const void* row, int32_t col, double value) {
+        if (!src_) return;
+        PcrSpan span;
+        span.line = static_cast<uint32_t>(line.number - 1);
+        span.begin = static_cast<uint32_t>(tok.begin);
+        span.end = static_cast<uint32_t>(tok.end);
+        span.scope = scope;
+        span.phase = phase_;
+        span.item = item_;
+        span.row = row;
+        span.col = col;
+        span.read = value;
+        src_->spans.push_back(span);
+    }
+    // A text value: the bytes [begin, end) of a line.
+    void RecordText(const Line& line, size_t begin, size_t end, PcrScope scope, int32_t col) {
+        Record(line, Token{{}, begin, end}, scope, nullptr, col, 0);
+    }
+    static uint32_t Index(const Line& line) { return static_cast<uint32_t>(line.number - 1); }
+
     [[noreturn]] void Fail(int line, const std::string& message) {
         error_.line = line;
         error_.message = message;
@@ -439,7 +465,7 @@ public:
     // Reads the row from the next data line, or from the given line whose tokens are given.
     template <class T>
     void ReadRow(const Row<T>& row, T& v, size_t end, const Line* given = nullptr,
-                 const std::vector<Token>* givenTokens = nullptr, size_t skipTokens = 0) {
+                 const std::vector<Token>* givenTokens = nullptr, size_t skipTokens = 0, bool noteExtras = true) {
         const Line& line = given ? *given : Take(end, [&] { return std::string(row.what) + " line"; });
         std::vector<Token>& toks = toks_;
         if (givenTokens)
@@ -462,19 +488,25 @@ public:
         for (size_t k = 0; k < all && t < numbers; ++k) {
             const Col<T>& c = row.cols[k];
             if (c.optional && k < lastWritten && numbers < all) continue;
-            std::string_view tok = toks[t++].text;
+            const Token& token = toks[t++];
+            std::string_view tok = token.text;
+            double read;
             if (c.i)
-                v.*c.i = ReadInt(tok);
+                read = v.*c.i = ReadInt(tok);
             else if (c.r)
-                v.*c.r = ReadReal(tok);
+                read = v.*c.r = ReadReal(tok);
             else
-                (v.*c.codes)[static_cast<size_t>(c.index)] = ReadReal(tok);
+                read = (v.*c.codes)[static_cast<size_t>(c.index)] = ReadReal(tok);
+            PcrScope scope = PcrScope::Global;
+            if constexpr (std::is_same_v<T, PcrPhase>) scope = PcrScope::Phase;
+            if constexpr (std::is_same_v<T, PcrAtom>) scope = PcrScope::Atom;
+            Record(line, token, scope, &row, static_cast<int32_t>(k), read);
             if (c.alt) {
                 // The gap to the next value tells a list pick (one blank more) from a typed value.
                 v.*c.alt = t < toks.size() && toks[t].begin - toks[t - 1].end >= 3;
             }
         }
-        for (; t < numbers; ++t)
+        for (; noteExtras && t < numbers; ++t)
             if (ReadReal(toks[t].text) != 0) {
                 const std::string what = std::string("values after ") + row.cols.back().name;
                 if (std::find(extraNoted_.begin(), extraNoted_.end(), what) == extraNoted_.end()) {
@@ -560,21 +592,32 @@ void ReadFileNames(Reader& r, size_t end, PcrDocument& doc) {
     for (size_t i = 0; i < end; ++i) {
         const std::string_view t = r.lines_[i].text;
         if (!r.lines_[i].comment) continue;
+        const Line& line = r.lines_[i];
+        // The span of the trimmed text [b, e) of the line.
+        auto trimmed = [&](size_t b, size_t e, int32_t col) {
+            while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
+            while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t')) --e;
+            r.RecordText(line, b, e, PcrScope::Global, col);
+            return std::string(t.substr(b, e - b));
+        };
         if (t.rfind(kFilesPrefix, 0) == 0) {
-            std::string rest(t.substr(std::strlen(kFilesPrefix)));
+            const size_t at = std::strlen(kFilesPrefix);
+            std::string rest(t.substr(at));
             size_t mid = rest.find(kFilesMiddle);
             if (mid == std::string::npos) {
-                doc.datFile = Trim(rest);
+                doc.datFile = trimmed(at, t.size(), kPcrFiles);
             } else {
                 doc.datFile = rest.substr(0, mid);
+                r.RecordText(line, at, at + mid, PcrScope::Global, kPcrFiles);
                 doc.pcrFile = rest.substr(mid + std::strlen(kFilesMiddle));
+                r.RecordText(line, at + mid + std::strlen(kFilesMiddle), t.size(), PcrScope::Global, kPcrFiles - 1);
             }
             doc.hasFileNames = true;
             return;
         }
         size_t p = t.find("PCR-file:");
         if (p != std::string::npos) {
-            doc.pcrFile = Trim(t.substr(p + 9));
+            doc.pcrFile = trimmed(p + 9, t.size(), kPcrFiles - 1);
             doc.hasFileNames = true;
             return;
         }
@@ -594,17 +637,29 @@ void ReadPoints(Reader& r, int32_t count, std::vector<PcrPoint>& points, bool wi
                                     FormatInt(static_cast<int32_t>(n)));
         PcrPoint p{ReadReal(toks[0].text), ReadReal(toks[1].text), 0};
         if (withCode && n >= 3) p.code = ReadReal(toks[2].text);
+        PcrBlock& block = withCode ? r.src_->background : r.src_->excluded;
+        const PcrScope scope = withCode ? PcrScope::Background : PcrScope::Excluded;
+        block.present = true;
+        block.starts.push_back(Reader::Index(line));
+        block.end = Reader::Index(line) + 1;
+        r.item_ = k;
+        r.Record(line, toks[0], scope, nullptr, 0, p.a);
+        r.Record(line, toks[1], scope, nullptr, 1, p.b);
+        if (withCode && n >= 3) r.Record(line, toks[2], scope, nullptr, 2, p.code);
+        r.item_ = -1;
         points.push_back(p);
     }
 }
 
 // Whether a line's first token is no number: only its first word is split.
 bool LooksLikeLabel(Reader& r, const Line& line) {
+    // Labels may read as numbers ("01"); types never do, and every other line of an atom
+    // holds numbers only.
     const std::string_view s = ValuePart(line.text);
-    const size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return false;
-    Tokens(s.substr(b, s.find_first_of(" \t", b) - b), r.toks_);
-    return !r.toks_.empty() && !IsNumber(r.toks_[0].text);
+    Tokens(s, r.toks_);
+    if (r.toks_.empty()) return false;
+    if (!IsNumber(r.toks_[0].text)) return true;
+    return r.toks_.size() >= 2 && !IsNumber(r.toks_[1].text);
 }
 
 void ReadAtoms(Reader& r, PcrPhase& ph, int k, size_t end, bool magnetic) {
@@ -616,12 +671,18 @@ void ReadAtoms(Reader& r, PcrPhase& ph, int k, size_t end, bool magnetic) {
         Tokens(ValuePart(line.text), toks);
         // A type that reads as a number is the first coordinate of an atom without a type:
         // taking it as the type would shift every value of the line by one column.
-        if (toks.size() < 2 || IsNumber(toks[0].text) || IsNumber(toks[1].text))
+        if (toks.size() < 2 || IsNumber(toks[1].text))
             r.Fail(line.number, "atom " + FormatInt(n) + " of phase " + FormatInt(k) +
                                     " expected: a line that starts with its label and type");
         PcrAtom atom;
         atom.label = std::string(toks[0].text);
         atom.type = std::string(toks[1].text);
+        r.item_ = n - 1;
+        r.RecordText(line, toks[0].begin, toks[0].end, PcrScope::Atom, kPcrLabel);
+        r.RecordText(line, toks[1].begin, toks[1].end, PcrScope::Atom, kPcrType);
+        PcrBlock& block = r.src_->atoms.back();
+        block.present = true;
+        block.starts.push_back(Reader::Index(line));
         const size_t skip = magnetic ? 4 : 2;  // label, type (and Mag, Vek)
         r.ReadRow(AtomLine(), atom, end, &line, &toks, skip);
         if (atom.in || atom.fin || atom.nt || atom.spc) flags = true;
@@ -632,10 +693,12 @@ void ReadAtoms(Reader& r, PcrPhase& ph, int k, size_t end, bool magnetic) {
             size_t i = r.NextData(end, false);
             r.pos_ = from;
             if (i >= end || LooksLikeLabel(r, r.lines_[i])) break;
-            if (r.FindComment(from, i, "Profile Parameters") < i) break;
+            if (r.FindComment(from, i, "Profile Parameters") < i || r.FindComment(from, i, "------->") < i) break;
             extras = true;
             r.pos_ = i + 1;
         }
+        block.end = static_cast<uint32_t>(r.pos_);
+        r.item_ = -1;
         ph.atoms.push_back(std::move(atom));
     }
     if (magnetic) r.notes_.push_back(phase + "the magnetic atom parameters (Mag, Vek, moments)");
@@ -643,22 +706,93 @@ void ReadAtoms(Reader& r, PcrPhase& ph, int k, size_t end, bool magnetic) {
     if (flags) r.notes_.push_back(phase + "the atom columns In, Fin, N_t and Spc");
 }
 
-void ReadPhase(Reader& r, PcrPhase& ph, int k, size_t end) {
+// Rows of the layouts other than constant wavelength: only the values that the window
+// has fields for are mapped; the rest of their lines is kept as read.
+const Row<P>& ScaleOnlyLine() {
+    static const Row<P> row{"Scale", "", {R("Scale", &P::scale, " %1.5E ")}};
+    return row;
+}
+const Row<P>& ScaleCodeOnlyLine() {
+    static const Row<P> row{"the code of Scale", "", {C("Scale code", &P::scaleCodes, 0, "    %.5f")}};
+    return row;
+}
+const Row<D>& TofRefinementLine() {
+    static const Row<D> row{"NCY ... TOF-max",
+                            "",
+                            {I("NCY", &D::ncy, ""), R("Eps", &D::eps, ""), R("R_at", &D::rAt, ""),
+                             R("R_an", &D::rAn, ""), R("R_pr", &D::rPr, ""), R("R_gl", &D::rGl, ""),
+                             R("Thmin", &D::thmin, ""), R("Step", &D::step, ""), R("Thmax", &D::thmax, "")}};
+    return row;
+}
+const Row<D>& MultiGlobalLine() {
+    static const Row<D> row{"Nph Dum Ias Nre Cry Opt Aut",
+                            "",
+                            {I("Nph", &D::nph, ""), I("Dum", &D::dum, ""), I("Ias", &D::ias, ""), I("Nre", &D::nre, ""),
+                             I("Cry", &D::cry, ""), I("Opt", &D::opt, ""), I("Aut", &D::aut, "")}};
+    return row;
+}
+const Row<D>& MultiPatternLine() {
+    static const Row<D> row{"Job Npr Nba Nex ... (pattern 1)",
+                            "",
+                            {I("Job", &D::job, ""), I("Npr", &D::npr, ""), I("Nba", &D::nba, ""), I("Nex", &D::nex, ""),
+                             I("Nsc", &D::nsc, ""), I("Nor", &D::nor, ""), I("Iwg", &D::iwg, ""), I("Ilo", &D::ilo, ""),
+                             I("Res", &D::res, ""), I("Ste", &D::ste, ""), I("Uni", &D::uni, ""), I("Cor", &D::cor, "")}};
+    return row;
+}
+const Row<D>& MultiRefinementLine() {
+    static const Row<D> row{"NCY Eps R_at R_an R_pr R_gl",
+                            "",
+                            {I("NCY", &D::ncy, ""), R("Eps", &D::eps, ""), R("R_at", &D::rAt, ""),
+                             R("R_an", &D::rAn, ""), R("R_pr", &D::rPr, ""), R("R_gl", &D::rGl, "")}};
+    return row;
+}
+
+const Row<P>& MultiPhaseControlLine() {
+    static const Row<P> row{"Nat Dis Ang Jbt Isy Str Furth ATZ Nvk More",
+                            "",
+                            {I("Nat", &P::nat, ""), I("Dis", &P::dis, ""), I("Ang", &P::ang, ""), I("Jbt", &P::jbt, ""),
+                             I("Isy", &P::isy, ""), I("Str", &P::str, ""), I("Furth", &P::furth, ""),
+                             R("ATZ", &P::atz, ""), I("Nvk", &P::nvk, ""), I("More", &P::more, "")}};
+    return row;
+}
+
+// The cell: the data line under the comment that names a b c alpha beta gamma, and its codes.
+void ReadCellByHeading(Reader& r, PcrPhase& ph, size_t end) {
+    for (size_t i = r.pos_; i < end; ++i) {
+        const Line& l = r.lines_[i];
+        if (!l.comment || l.text.find("alpha") == std::string::npos || l.text.find("gamma") == std::string::npos)
+            continue;
+        r.SkipTo(i);
+        const auto& rows = PhaseProfileLines();
+        r.ReadRow(rows[4], ph, end, nullptr, nullptr, 0, false);
+        r.ReadRow(rows[5], ph, end, nullptr, nullptr, 0, false);
+        return;
+    }
+}
+
+void ReadPhase(Reader& r, PcrPhase& ph, int k, size_t end, const PcrDocument& doc) {
     const std::string phase = "phase " + FormatInt(k) + ": ";
     const Line& nameLine = r.Take(end, [&] { return "the name line of phase " + FormatInt(k); }, true);
-    if (nameLine.text.rfind(kNamePrefix, 0) == 0)
+    if (nameLine.text.rfind(kNamePrefix, 0) == 0) {
         ph.name = nameLine.text.substr(std::strlen(kNamePrefix));
-    else
-        ph.name = Trim(nameLine.text);
-    r.ReadRow(PhaseControlLine(), ph, end);
-    if (ph.nvk != 0 && r.FindComment(r.pos_, end, "Propagation vectors") < end) {
-        r.NotKept(r.LineAt(r.pos_ - 1), phase + "propagation vectors (Nvk = " + FormatInt(ph.nvk) + "; Nvk is set to 0)");
-        ph.nvk = 0;
+        r.RecordText(nameLine, std::strlen(kNamePrefix), nameLine.text.size(), PcrScope::Phase, kPcrName);
+    } else {
+        ph.name = nameLine.text;
+        r.RecordText(nameLine, 0, nameLine.text.size(), PcrScope::Phase, kPcrName);
     }
-    if (ph.atz != 0) r.NotKept(r.LineAt(r.pos_ - 1), phase + "ATZ (this program writes 0.00 in its place)");
+    if (doc.multiPattern) {
+        r.ReadRow(MultiPhaseControlLine(), ph, end, nullptr, nullptr, 0, false);
+        // The phase's lines for each pattern run up to the space-group line.
+        const size_t sg = r.FindData(r.pos_, end, "<--");
+        if (sg < end) r.SkipTo(sg, phase);
+    } else {
+        r.ReadRow(PhaseControlLine(), ph, end);
+    }
+    if (ph.nvk != 0 && r.FindComment(r.pos_, end, "Propagation vectors") < end)
+        r.NotKept(r.LineAt(r.pos_ - 1), phase + "propagation vectors (Nvk = " + FormatInt(ph.nvk) + ")");
     if (ph.nat < 0 || ph.nat > 100)
         r.Fail(r.LineAt(r.pos_ - 1), "Nat from 0 to 100 expected, found " + FormatInt(ph.nat));
-    if (ph.more != 0) {
+    if (ph.more != 0 && !doc.multiPattern) {
         // The More lines run up to the space-group line, which FullProf marks with "<--".
         size_t sg = r.FindData(r.pos_, end, "<--");
         size_t stop = sg;
@@ -674,10 +808,17 @@ void ReadPhase(Reader& r, PcrPhase& ph, int k, size_t end) {
     const Line& sg = r.Take(end, [&] { return "the space-group line of phase " + FormatInt(k); }, true);
     const std::string_view t = sg.text;
     const size_t suffix = std::strlen(kSpaceGroupSuffix);
-    if (t.size() >= suffix + 1 && t[0] == ' ' && t.compare(t.size() - suffix, suffix, kSpaceGroupSuffix) == 0)
+    if (t.size() >= suffix + 1 && t[0] == ' ' && t.compare(t.size() - suffix, suffix, kSpaceGroupSuffix) == 0) {
         ph.spaceGroup = t.substr(1, t.size() - suffix - 1);
-    else
-        ph.spaceGroup = Trim(t.substr(0, t.find("<--")));
+        r.RecordText(sg, 1, t.size() - suffix, PcrScope::Phase, kPcrSpaceGroup);
+    } else {
+        const std::string_view before = t.substr(0, t.find("<--"));
+        size_t b = 0, e = before.size();
+        while (b < e && (before[b] == ' ' || before[b] == '\t')) ++b;
+        while (e > b && (before[e - 1] == ' ' || before[e - 1] == '\t')) --e;
+        ph.spaceGroup = std::string(before.substr(b, e - b));
+        r.RecordText(sg, b, e, PcrScope::Phase, kPcrSpaceGroup);
+    }
     // Symmetry blocks and the like stand between the space group and the atom heading.
     size_t atomHeading = r.FindComment(r.pos_, end, "!Atom");
     bool magnetic = false;
@@ -685,11 +826,125 @@ void ReadPhase(Reader& r, PcrPhase& ph, int k, size_t end) {
         r.SkipTo(atomHeading, phase);
         magnetic = r.lines_[atomHeading].text.find("Mag") != std::string::npos;
     }
+    r.src_->atoms.emplace_back();
+    r.src_->atoms.back().end = static_cast<uint32_t>(atomHeading < end ? atomHeading + 1 : r.pos_);
     ReadAtoms(r, ph, k, end, magnetic);
-    size_t profile = r.FindComment(r.pos_, end, "Profile Parameters");
-    if (profile < end) r.SkipTo(profile, phase);
-    for (size_t i = 0; i < PhaseProfileLines().size(); ++i) r.ReadRow(PhaseProfileLines()[i], ph, end);
+    if (!doc.tof && !doc.integrated) {
+        size_t profile = r.FindComment(r.pos_, end, "Profile Parameters");
+        if (profile < end) r.SkipTo(profile, phase);
+        for (size_t i = 0; i < PhaseProfileLines().size(); ++i) r.ReadRow(PhaseProfileLines()[i], ph, end);
+    } else {
+        size_t scale = r.FindComment(r.pos_, end, "Scale");
+        if (scale < end) {
+            r.SkipTo(scale, phase);
+            r.ReadRow(ScaleOnlyLine(), ph, end, nullptr, nullptr, 0, false);
+            r.ReadRow(ScaleCodeOnlyLine(), ph, end, nullptr, nullptr, 0, false);
+        }
+        ReadCellByHeading(r, ph, end);
+    }
     r.SkipTo(end, phase);
+}
+
+// The first data line after the first comment at or after from that starts with heading.
+size_t HeadedLine(Reader& r, size_t from, size_t end, const char* heading) {
+    for (size_t i = from; i < end; ++i) {
+        if (!r.lines_[i].comment) continue;
+        const std::string_view t = r.lines_[i].text;
+        const size_t b = t.find_first_not_of(" \t");
+        if (t.compare(b, std::strlen(heading), heading) != 0) continue;
+        for (size_t j = i + 1; j < end; ++j)
+            if (!r.lines_[j].comment && !IsBlank(r.lines_[j].text)) return j;
+        return end;
+    }
+    return end;
+}
+
+void ReadMultiPatternGlobals(Reader& r, PcrDocument& doc, size_t firstPhase) {
+    struct Headed {
+        const char* heading;
+        const Row<D>& row;
+    };
+    const size_t from = r.pos_;
+    for (const Headed& h : {Headed{"!Nph", MultiGlobalLine()}, Headed{"!Job", MultiPatternLine()},
+                            Headed{"!NCY", MultiRefinementLine()}}) {
+        const size_t i = HeadedLine(r, from, firstPhase, h.heading);
+        if (i >= firstPhase) continue;
+        r.pos_ = i;
+        r.ReadRow(h.row, doc, firstPhase, nullptr, nullptr, 0, false);
+    }
+    // The first pattern's background points and excluded regions.
+    struct List {
+        const char* heading;
+        int32_t count;
+        std::vector<PcrPoint>& points;
+        bool background;
+    };
+    for (const List& l : {List{"!2Theta/TOF/E(Kev)", doc.nba, doc.background, true},
+                          List{"! Excluded regions", doc.nex, doc.excluded, false}}) {
+        if (l.count <= 0) continue;
+        const size_t i = HeadedLine(r, from, firstPhase, l.heading);
+        if (i >= firstPhase) continue;
+        r.pos_ = i;
+        ReadPoints(r, l.count, l.points, l.background, l.background ? "background point" : "excluded region");
+    }
+}
+
+void ReadSinglePatternGlobals(Reader& r, PcrDocument& doc, size_t firstPhase) {
+    const size_t all = r.lines_.size();
+    r.ReadRow(ControlLine1(), doc, all);
+    doc.tof = doc.job < 0;
+    doc.integrated = doc.cry != 0;
+    r.src_->nba = doc.nba;
+    const int controlLine = r.LineAt(r.pos_ - 1);
+    if (doc.res != 0) {
+        // FullProf puts the resolution file's name here; a file saved by this program has none.
+        size_t i = r.NextData(all, false);
+        std::vector<Token> toks = i < all ? Tokens(ValuePart(r.lines_[i].text)) : std::vector<Token>();
+        if (i < all && (toks.empty() || !IsNumber(toks[0].text))) {
+            r.NotKept(r.lines_[i].number, "the resolution-file line (Res = " + FormatInt(doc.res) + ")");
+            ++r.pos_;
+        }
+    }
+    if (doc.nre != 0 && r.FindComment(0, all, "Limits for selected parameters") < all)
+        r.NotKept(controlLine, "limits for selected parameters (Nre = " + FormatInt(doc.nre) + ")");
+    r.ReadRow(ControlLine2(), doc, all);
+    if (doc.tof) {
+        const Line& l = r.Take(all, [] { return std::string("the Bkpos Wdt Iabscor line"); });
+        r.NotKept(l.number, "the time-of-flight instrument line (Bkpos Wdt Iabscor)");
+    } else if (!doc.integrated) {
+        r.ReadRow(WavelengthLine(), doc, all);
+    }
+    if (doc.ratio < 0 && r.FindComment(r.pos_, all, "Additional U,V,W") < all)
+        r.NotKept(r.LineAt(r.pos_ - 1), "the additional U,V,W lines of the second wavelength (Ratio < 0)");
+    if (doc.tof)
+        r.ReadRow(TofRefinementLine(), doc, all, nullptr, nullptr, 0, false);
+    else
+        r.ReadRow(RefinementLine(), doc, all);
+    r.src_->pointsAt = static_cast<uint32_t>(r.pos_);
+    if (doc.nba > 0) ReadPoints(r, doc.nba, doc.background, true, "background point");
+    if (doc.nex > 0) ReadPoints(r, doc.nex, doc.excluded, false, "excluded region");
+    // Anything before the marked refined-parameter line (scattering-factor sets) is kept as read.
+    size_t zeroHeading = r.FindComment(r.pos_, firstPhase, "Zero");
+    size_t refined = r.FindData(r.pos_, zeroHeading, "Number of refined");
+    if (refined < zeroHeading) r.SkipTo(refined);
+    r.ReadRow(RefinedParametersLine(), doc, all);
+    if (doc.integrated) return;
+    if (!doc.tof) {
+        r.ReadRow(ZeroLine(), doc, all);
+    }
+    if (doc.nba == 0) {
+        // The two last data lines before the first phase: coefficients and codes.
+        std::vector<size_t> data;
+        for (size_t i = r.pos_; i < firstPhase; ++i)
+            if (!r.lines_[i].comment && !IsBlank(r.lines_[i].text)) data.push_back(i);
+        if (data.size() < 2)
+            r.Fail(r.LineAt(firstPhase), "the background coefficient and code lines expected before the first phase");
+        r.SkipTo(data[data.size() - 2]);
+        r.ReadRow(BackgroundCoefficientLine(), doc, firstPhase);
+        r.ReadRow(BackgroundCodeLine(), doc, firstPhase);
+    } else if (doc.nba < 0) {
+        r.SkipTo(firstPhase, "background kind Nba = " + FormatInt(doc.nba) + ": ");
+    }
 }
 
 void ReadAll(Reader& r, PcrDocument& doc) {
@@ -703,100 +958,68 @@ void ReadAll(Reader& r, PcrDocument& doc) {
         const size_t b = l.text.find_first_not_of(" \t");
         if (b != std::string::npos && l.text.compare(b, 5, "NPATT") == 0 &&
             (b + 5 == l.text.size() || l.text[b + 5] == ' ' || l.text[b + 5] == '\t'))
-            r.Refuse("It is a multi-pattern file (NPATT). Quorvane opens single-pattern files only.");
+            doc.multiPattern = true;
     }
     const Line& title = r.Take(all, [] { return std::string("the title line"); }, true);
-    if (title.text.rfind(kTitlePrefix, 0) == 0)
+    if (title.text.rfind(kTitlePrefix, 0) == 0) {
         doc.comment = title.text.substr(std::strlen(kTitlePrefix));
-    else if (title.text == "COMM")
+        r.RecordText(title, std::strlen(kTitlePrefix), title.text.size(), PcrScope::Global, kPcrTitle);
+    } else if (title.text == "COMM") {
         doc.comment.clear();
-    else
+        r.RecordText(title, title.text.size(), title.text.size(), PcrScope::Global, kPcrTitle);
+    } else {
         doc.comment = title.text;
-    const size_t control = r.NextData(all, false);
-    ReadFileNames(r, control, doc);
-    r.ReadRow(ControlLine1(), doc, all);
-    if (doc.job < 0)
-        r.Refuse("It is a time-of-flight file (Job = " + FormatInt(doc.job) +
-                 "). Quorvane opens constant-wavelength files only.");
-    if (doc.cry != 0)
-        r.Refuse("It is a single-crystal or integrated-intensity file (Cry = " + FormatInt(doc.cry) +
-                 "). Quorvane opens powder files only.");
-    if (doc.nph < 1 || doc.nph > 8)
-        r.Fail(r.LineAt(r.pos_ - 1), "Nph from 1 to 8 expected, found " + FormatInt(doc.nph));
-    // Where the lines that a code announces are not kept, the code is set to 0 so that the
-    // file saved is one FullProf reads.
-    const int controlLine = r.LineAt(r.pos_ - 1);
-    if (doc.opt != 0) r.NotKept(controlLine, "Opt = " + FormatInt(doc.opt));
-    if (doc.res != 0) {
-        // FullProf puts the resolution file's name here; a file saved by this program has none.
-        size_t i = r.NextData(all, false);
-        std::vector<Token> toks = i < all ? Tokens(ValuePart(r.lines_[i].text)) : std::vector<Token>();
-        if (i < all && (toks.empty() || !IsNumber(toks[0].text))) {
-            r.NotKept(r.lines_[i].number, "the resolution-file line (Res = " + FormatInt(doc.res) + "; Res is set to 0)");
-            doc.res = 0;
-            ++r.pos_;
-        }
+        r.RecordText(title, 0, title.text.size(), PcrScope::Global, kPcrTitle);
     }
-    if (doc.nre != 0 && r.FindComment(0, all, "Limits for selected parameters") < all) {
-        r.NotKept(controlLine, "limits for selected parameters (Nre = " + FormatInt(doc.nre) + "; Nre is set to 0)");
-        doc.nre = 0;
-    }
-    r.ReadRow(ControlLine2(), doc, all);
-    r.ReadRow(WavelengthLine(), doc, all);
-
-    if (doc.ratio < 0 && r.FindComment(r.pos_, all, "Additional U,V,W") < all) {
-        r.NotKept(r.LineAt(r.pos_ - 1), "the additional U,V,W lines of the second wavelength (Ratio < 0; Ratio is set to " +
-                                            FormatFixed(-doc.ratio, 4) + ")");
-        doc.ratio = -doc.ratio;
-    }
-    r.ReadRow(RefinementLine(), doc, all);
-    if (doc.nba > 0) ReadPoints(r, doc.nba, doc.background, true, "background point");
-    if (doc.nex > 0) ReadPoints(r, doc.nex, doc.excluded, false, "excluded region");
-    // Anything before the marked refined-parameter line (scattering-factor sets) is not kept.
-    size_t zeroHeading = r.FindComment(r.pos_, all, "Zero");
-    size_t refined = r.FindData(r.pos_, zeroHeading, "Number of refined");
-    if (refined < zeroHeading) {
-        const size_t notes = r.notes_.size();
-        r.SkipTo(refined);
-        if (r.notes_.size() > notes && doc.nsc != 0) {
-            r.notes_.push_back("scattering-factor sets (Nsc = " + FormatInt(doc.nsc) + "; Nsc is set to 0)");
-            doc.nsc = 0;
-        }
-    }
-    r.ReadRow(RefinedParametersLine(), doc, all);
-    r.ReadRow(ZeroLine(), doc, all);
-    if (doc.zeroMore != 0) r.NotKept(r.LineAt(r.pos_ - 1), "MORE = " + FormatInt(doc.zeroMore) + " on the zero-point line");
     const size_t firstPhase = r.FindComment(r.pos_, all, "Data for PHASE");
     if (firstPhase == all) r.Fail(r.LastLine() + 1, "the phase block (\"!  Data for PHASE number: 1\") expected");
-    if (doc.nba == 0) {
-        // The two last data lines before the first phase: coefficients and codes.
-        std::vector<size_t> data;
-        for (size_t i = r.pos_; i < firstPhase; ++i)
-            if (!r.lines_[i].comment && !IsBlank(r.lines_[i].text)) data.push_back(i);
-        if (data.size() < 2)
-            r.Fail(r.LineAt(firstPhase), "the background coefficient and code lines expected before the first phase");
-        r.SkipTo(data[data.size() - 2]);
-        r.ReadRow(BackgroundCoefficientLine(), doc, firstPhase);
-        r.ReadRow(BackgroundCodeLine(), doc, firstPhase);
-    } else if (doc.nba < 0) {
-        const size_t notes = r.notes_.size();
-        r.SkipTo(firstPhase, "background kind Nba = " + FormatInt(doc.nba) + " (Nba is set to 0, a flat background): ");
-        if (r.notes_.size() > notes) doc.nba = 0;
+    const size_t control = r.NextData(all, false);
+    ReadFileNames(r, control, doc);
+    if (doc.multiPattern) {
+        ReadMultiPatternGlobals(r, doc, firstPhase);
+        r.src_->nba = doc.nba;
+        doc.tof = doc.job < 0;
+        doc.integrated = doc.cry != 0;
+        r.notes_.push_back("the lines of each pattern (NPATT)");
+        r.pos_ = firstPhase;
+    } else {
+        ReadSinglePatternGlobals(r, doc, firstPhase);
     }
+    if (doc.nph < 1 || doc.nph > 8) r.Fail(r.LineAt(control), "Nph from 1 to 8 expected, found " + FormatInt(doc.nph));
     r.SkipTo(firstPhase);
     std::vector<size_t> starts;
     for (size_t i = firstPhase; i < all; i = r.FindComment(i + 1, all, "Data for PHASE")) starts.push_back(i);
     if (starts.size() < static_cast<size_t>(doc.nph))
         r.Fail(r.LastLine() + 1, "the block of phase " + FormatInt(static_cast<int32_t>(starts.size()) + 1) +
                                      " of " + FormatInt(doc.nph) + " expected");
+    // A phase block starts at the rule above its heading.
+    auto blockStart = [&](size_t i) {
+        return static_cast<uint32_t>(i > 0 && r.lines_[i - 1].comment && r.lines_[i - 1].text.rfind("!---", 0) == 0
+                                         ? i - 1
+                                         : i);
+    };
     for (int32_t k = 1; k <= doc.nph; ++k) {
         const size_t begin = starts[static_cast<size_t>(k - 1)];
-        const size_t end = static_cast<size_t>(k) < starts.size() && k < doc.nph ? starts[static_cast<size_t>(k)] : all;
+        size_t end = static_cast<size_t>(k) < starts.size() && k < doc.nph ? starts[static_cast<size_t>(k)] : all;
+        if (k == doc.nph) {
+            // What follows the last phase (the pattern to plot) is no part of it.
+            const size_t plot = r.FindComment(begin, all, "2Th1/TOF1");
+            if (plot < all) end = plot;
+        } else {
+            end = std::max(begin + 1, static_cast<size_t>(blockStart(end)));
+        }
+        r.src_->phases.starts.push_back(blockStart(begin));
+        r.src_->phases.end = static_cast<uint32_t>(end);
         r.pos_ = begin;
+        r.phase_ = k - 1;
         PcrPhase ph;
-        ReadPhase(r, ph, k, end);
+        ReadPhase(r, ph, k, end, doc);
+        r.phase_ = -1;
         doc.phases.push_back(std::move(ph));
     }
+    r.src_->phases.present = true;
+    r.pos_ = r.src_->phases.end;
+    r.SkipTo(all);
 }
 
 }  // namespace
@@ -808,38 +1031,54 @@ std::string PcrError::Text() const {
 
 PcrReadResult ReadPcr(std::istream& in) {
     PcrReadResult result;
-    std::string all;
-    std::vector<Reader::Span> lines;
-    TextReader reader(in);
-    std::string text;
     constexpr size_t kMaxBytes = 16u << 20;
-    size_t bytes = 0;
-    int number = 0;
-    // Lines are read through a buffer just larger than the limit, so that a file without
-    // line ends is refused at the limit instead of being read whole first.
-    while (reader.ReadLine(text, kMaxBytes + 2)) {
-        ++number;
-        bytes += text.size();
-        if (bytes > kMaxBytes) {
-            result.error = {number, false, "the file is larger than 16 MB, more than any PCR file holds"};
-            return result;
+    PcrSource& src = result.document.source;
+    std::string& all = src.text;
+    {
+        char buf[65536];
+        while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+            all.append(buf, static_cast<size_t>(in.gcount()));
+            if (all.size() > kMaxBytes) {
+                const int line = static_cast<int>(std::count(all.begin(), all.begin() + kMaxBytes, '\n')) + 1;
+                result.error = {line, false, "the file is larger than 16 MB, more than any PCR file holds"};
+                result.document.source = PcrSource{};
+                return result;
+            }
         }
-        if (!text.empty() && text.back() == '\n') text.pop_back();
+    }
+    // Lines end in LF or CR LF, each kept as it is; Ctrl-Z ends the text, as it ended
+    // the files of old DOS editors (what follows it is kept too, never read).
+    const size_t stop = std::min(all.find('\x1a'), all.size());
+    std::vector<Reader::Span> lines;
+    int number = 0;
+    for (size_t at = 0; at < stop;) {
+        size_t nl = all.find('\n', at);
+        if (nl == std::string::npos || nl >= stop) nl = stop;
+        size_t size = nl - at;
+        uint32_t eol = nl < stop ? 1 : 0;
+        if (size > 0 && all[at + size - 1] == '\r') --size, eol += 1;
+        src.lines.push_back({at, static_cast<uint32_t>(size), eol});
         // A NUL ends a line's text, as it ends every text this program writes.
-        if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+        std::string_view text(all.data() + at, size);
+        const size_t nul = text.find('\0');
+        const size_t used = nul == std::string_view::npos ? size : nul;
+        text = text.substr(0, used);
         const size_t first = text.find_first_not_of(" \t");
         const bool comment = first != std::string::npos && text[first] == '!';
-        lines.push_back({number, all.size(), text.size(), comment});
-        all += text;
+        lines.push_back({++number, at, used, comment});
+        at = nl + (nl < stop ? 1 : 0);
     }
-    Reader r(std::move(all), lines);
+    Reader r(all, lines);
+    r.src_ = &src;
     try {
         ReadAll(r, result.document);
     } catch (const PcrError& e) {
         result.error = e;
+        result.document.source = PcrSource{};
         return result;
     }
-    result.document.notKept = std::move(r.notes_);
+    result.document.notKept = r.notes_;
+    src.kept = std::move(r.notes_);
     result.ok = true;
     return result;
 }
@@ -884,7 +1123,313 @@ void WritePcrPhase(const PcrPhase& ph, int k, TextSink& out) {
     out.Write(s);
 }
 
+
+namespace {
+
+// ---- Writing an opened document back ----------------------------------------------
+
+bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// A value in the layout of the text it replaces: its decimals and notation, more decimals
+// where the value needs them to read back the same (or, for a single-precision value,
+// the same single).
+std::string FormatLike(double v, std::string_view old, bool integer) {
+    if (integer) return FormatInt(static_cast<int32_t>(v));
+    const size_t dot = old.find('.');
+    const size_t e = old.find_first_of("eE");
+    int decimals = 0;
+    if (dot != std::string_view::npos) {
+        const size_t stop = e == std::string_view::npos ? old.size() : e;
+        decimals = static_cast<int>(stop > dot ? stop - dot - 1 : 0);
+    }
+    const bool exponent = e != std::string_view::npos;
+    const bool single = std::isfinite(v) && static_cast<double>(static_cast<float>(v)) == v;
+    std::string t;
+    for (int d = decimals; d <= 17; ++d) {
+        t = exponent ? FormatExp(v, d) : FormatFixed(v, d);
+        const double back = ReadReal(t);
+        if (SameNumber(back, v) || (single && static_cast<double>(NarrowToSingle(back)) == v)) break;
+    }
+    return t;
+}
+
+struct Edit {
+    uint32_t begin, end;
+    std::string text;
+    bool number;
+};
+
+// The current value of a span in doc, as text, and whether it differs from what was read.
+bool SpanEdit(const PcrDocument& doc, const PcrSpan& span, std::string_view old, Edit& out) {
+    out.begin = span.begin;
+    out.end = span.end;
+    out.number = true;
+    auto real = [&](double v, bool integer) {
+        if (SameNumber(v, span.read)) return false;
+        out.text = FormatLike(v, old, integer);
+        return true;
+    };
+    auto text = [&](const std::string& v) {
+        out.number = false;
+        if (v == old) return false;
+        out.text = v;
+        return true;
+    };
+    const auto phase = static_cast<size_t>(span.phase);
+    const auto item = static_cast<size_t>(span.item);
+    switch (span.scope) {
+    case PcrScope::Global:
+        if (!span.row) return text(span.col == kPcrTitle ? doc.comment : span.col == kPcrFiles ? doc.datFile : doc.pcrFile);
+        {
+            const Col<D>& c = static_cast<const Row<D>*>(span.row)->cols[static_cast<size_t>(span.col)];
+            if (c.i) return real(doc.*c.i, true);
+            if (c.r) return real(doc.*c.r, false);
+            return real((doc.*c.codes)[static_cast<size_t>(c.index)], false);
+        }
+    case PcrScope::Phase: {
+        if (phase >= doc.phases.size()) return false;
+        const PcrPhase& ph = doc.phases[phase];
+        if (!span.row) return text(span.col == kPcrName ? ph.name : ph.spaceGroup);
+        const Col<P>& c = static_cast<const Row<P>*>(span.row)->cols[static_cast<size_t>(span.col)];
+        if (c.i) return real(ph.*c.i, true);
+        if (c.r) return real(ph.*c.r, false);
+        return real((ph.*c.codes)[static_cast<size_t>(c.index)], false);
+    }
+    case PcrScope::Atom: {
+        if (phase >= doc.phases.size() || item >= doc.phases[phase].atoms.size()) return false;
+        const PcrAtom& a = doc.phases[phase].atoms[item];
+        if (!span.row) return text(span.col == kPcrLabel ? a.label : a.type);
+        const Col<A>& c = static_cast<const Row<A>*>(span.row)->cols[static_cast<size_t>(span.col)];
+        if (c.i) return real(a.*c.i, true);
+        if (c.r) return real(a.*c.r, false);
+        return real((a.*c.codes)[static_cast<size_t>(c.index)], false);
+    }
+    case PcrScope::Background:
+    case PcrScope::Excluded: {
+        const std::vector<PcrPoint>& list = span.scope == PcrScope::Background ? doc.background : doc.excluded;
+        if (item >= list.size()) return false;
+        const PcrPoint& p = list[item];
+        return real(span.col == 0 ? p.a : span.col == 1 ? p.b : p.code, false);
+    }
+    }
+    return false;
+}
+
+// A line with its edits: a number keeps its right end, taking blanks before it when it
+// grows; a text keeps its left end, taking blanks after it.
+std::string PatchLine(std::string_view line, std::vector<Edit>& edits) {
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    std::string out;
+    size_t at = 0;
+    for (const Edit& e : edits) {
+        if (e.begin < at) continue;
+        out.append(line.substr(at, e.begin - at));
+        const size_t width = e.end - e.begin;
+        size_t next = e.end;
+        if (e.number) {
+            if (e.text.size() > width) {
+                size_t take = e.text.size() - width;
+                size_t blanks = 0;
+                while (blanks < out.size() && out[out.size() - 1 - blanks] == ' ') ++blanks;
+                if (blanks < out.size() && blanks > 0) --blanks;  // one blank stays between values
+                out.resize(out.size() - std::min(take, blanks));
+            } else {
+                out.append(width - e.text.size(), ' ');
+            }
+            out += e.text;
+        } else {
+            out += e.text;
+            if (e.text.size() < width) {
+                out.append(width - e.text.size(), ' ');
+            } else {
+                size_t take = e.text.size() - width;
+                while (take > 0 && next + 1 < line.size() && line[next] == ' ' && line[next + 1] == ' ') ++next, --take;
+            }
+        }
+        at = next;
+    }
+    out.append(line.substr(std::min(at, line.size())));
+    return out;
+}
+
+// The lines this program writes for new items, in the file's own line ends.
+std::string InFileLineEnds(std::string text, std::string_view eol) {
+    if (eol == "\n") return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n')
+            out += eol;
+        else
+            out += c;
+    }
+    return out;
+}
+
+class CollectSink : public TextSink {
+public:
+    std::string text;
+
+protected:
+    void WriteBytes(std::string_view bytes) override { text.append(bytes); }
+};
+
+}  // namespace
+
+std::string PcrEditRefusal(const PcrDocument& doc) {
+    const PcrSource& src = doc.source;
+    if (src.Empty()) return {};
+    if ((doc.job < 0) != doc.tof)
+        return "Job cannot change between constant wavelength and time of flight in a file that was opened: the "
+               "file's instrument and profile lines are of the other kind. Start a new file for that.";
+    const size_t readPhases = src.phases.starts.size();
+    if (doc.multiPattern) {
+        if (doc.phases.size() != readPhases)
+            return "The number of phases of a multi-pattern file cannot change here: each phase has lines for "
+                   "every pattern.";
+        if (doc.background.size() != src.background.starts.size() || doc.excluded.size() != src.excluded.starts.size())
+            return "The background points and excluded regions of a multi-pattern file are kept as read; their "
+                   "counts cannot change here.";
+    }
+    const bool readPoints = src.background.present;
+    if ((doc.nba > 0) != readPoints || (!readPoints && doc.nba != src.nba))
+        return "The kind of background cannot change in a file that was opened (Nba " + FormatInt(src.nba) + " to " +
+               FormatInt(doc.nba) + "): the lines of each kind stand elsewhere in the file.";
+    return {};
+}
+
+void WritePcrEdited(const PcrDocument& doc, TextSink& out) {
+    const PcrSource& src = doc.source;
+    const size_t n = src.lines.size();
+    std::string_view eol = "\r\n";
+    for (const PcrSourceLine& l : src.lines)
+        if (l.eol > 0) {
+            eol = std::string_view(src.text).substr(l.at + l.size, l.eol);
+            break;
+        }
+    auto lineText = [&](size_t i) { return std::string_view(src.text).substr(src.lines[i].at, src.lines[i].size); };
+
+    std::vector<std::vector<Edit>> edits(n);
+    for (const PcrSpan& span : src.spans) {
+        Edit e;
+        if (span.line < n && SpanEdit(doc, span, lineText(span.line).substr(span.begin, span.end - span.begin), e))
+            edits[span.line].push_back(std::move(e));
+    }
+    std::vector<char> drop(n + 1, 0);
+    std::vector<std::string> insert(n + 1);
+    auto dropLines = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && i < n; ++i) drop[i] = 1;
+    };
+    auto add = [&](size_t at, const std::string& text) { insert[std::min(at, n)] += InFileLineEnds(text, "\n"); };
+
+    // Lists whose counts changed: the lines of items gone are dropped, new items are
+    // written in this program's layout after the last one.
+    auto points = [&](const PcrBlock& block, const std::vector<PcrPoint>& list, bool codes, size_t at,
+                      const char* heading) {
+        const size_t read = block.starts.size();
+        if (list.size() < read) dropLines(block.starts[list.size()], block.end);
+        if (list.size() <= read) return;
+        std::string s = read == 0 ? std::string(heading) : std::string();
+        for (size_t i = read; i < list.size(); ++i) {
+            const PcrPoint& p = list[i];
+            s += codes ? Format("%.3f   %.3f   %.2f\n", {p.a, p.b, p.code}) : Format("%.3f   %.3f\n", {p.a, p.b});
+        }
+        add(read == 0 ? at : block.end, s);
+    };
+    if (doc.nba > 0) points(src.background, doc.background, true, src.pointsAt, "! Background points\n");
+    if (!doc.multiPattern)
+        points(src.excluded, doc.nex > 0 ? doc.excluded : std::vector<PcrPoint>(), false,
+               src.background.present ? src.background.end : src.pointsAt, "! Excluded regions\n");
+
+    const size_t readPhases = src.phases.starts.size();
+    for (size_t k = 0; k < readPhases && k < doc.phases.size() && k < src.atoms.size(); ++k) {
+        const PcrBlock& block = src.atoms[k];
+        const std::vector<PcrAtom>& atoms = doc.phases[k].atoms;
+        const size_t read = block.starts.size();
+        if (atoms.size() < read) dropLines(block.starts[atoms.size()], block.end);
+        if (atoms.size() > read) {
+            std::string s;
+            static const ParsedFormat kLabelType("%s    %s");
+            for (size_t i = read; i < atoms.size(); ++i) {
+                kLabelType.Append(s, {std::string_view(atoms[i].label), std::string_view(atoms[i].type)});
+                AppendRow(AtomLine(), atoms[i], s);
+                AppendRow(AtomCodeLine(), atoms[i], s);
+            }
+            add(block.end, s);
+        }
+    }
+    if (doc.phases.size() < readPhases) dropLines(src.phases.starts[doc.phases.size()], src.phases.end);
+    if (doc.phases.size() > readPhases) {
+        CollectSink phases;
+        for (size_t k = readPhases; k < doc.phases.size(); ++k)
+            WritePcrPhase(doc.phases[k], static_cast<int>(k + 1), phases);
+        // The phase writer begins with a line end of its own and ends without one.
+        std::string s = phases.text;
+        std::string plain;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) plain += s[i];
+        if (!plain.empty() && plain.front() == '\n') plain.erase(0, 1);
+        plain += '\n';
+        add(src.phases.end, plain);
+    }
+
+    std::string text;
+    text.reserve(src.text.size() + 1024);
+    for (size_t i = 0; i <= n; ++i) {
+        if (!insert[i].empty()) {
+            // A last line without its line end gets one before new lines follow it.
+            if (i == n && n > 0 && src.lines[n - 1].eol == 0 && !drop[n - 1]) text += eol;
+            text += InFileLineEnds(insert[i], eol);
+        }
+        if (i == n || drop[i]) continue;
+        const PcrSourceLine& l = src.lines[i];
+        if (edits[i].empty())
+            text.append(src.text, l.at, l.size);
+        else
+            text += PatchLine(lineText(i), edits[i]);
+        text.append(src.text, l.at + l.size, l.eol);
+    }
+    // Whatever followed the last line read (after a Ctrl-Z) is kept too.
+    const size_t tail = n ? src.lines[n - 1].at + src.lines[n - 1].size + src.lines[n - 1].eol : 0;
+    if (tail < src.text.size()) text.append(src.text, tail, std::string::npos);
+    out.WriteRaw(text);
+}
+
+namespace {
+
+template <class T, class M>
+bool HeldBy(const PcrDocument& doc, PcrScope scope, int phase, M T::*m) {
+    for (const PcrSpan& s : doc.source.spans) {
+        if (s.scope != scope || !s.row || (phase >= 0 && s.phase != phase)) continue;
+        const Col<T>& c = static_cast<const Row<T>*>(s.row)->cols[static_cast<size_t>(s.col)];
+        if constexpr (std::is_same_v<M, int32_t>) {
+            if (c.i == m) return true;
+        } else {
+            if (c.r == m) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PcrHolds(const PcrDocument& doc, int32_t PcrDocument::*m) {
+    return doc.source.Empty() || HeldBy<D>(doc, PcrScope::Global, -1, m);
+}
+bool PcrHolds(const PcrDocument& doc, double PcrDocument::*m) {
+    return doc.source.Empty() || HeldBy<D>(doc, PcrScope::Global, -1, m);
+}
+bool PcrHolds(const PcrDocument& doc, int phase, int32_t PcrPhase::*m) {
+    return doc.source.Empty() || phase >= static_cast<int>(doc.source.phases.starts.size()) ||
+           HeldBy<P>(doc, PcrScope::Phase, phase, m);
+}
+bool PcrHolds(const PcrDocument& doc, int phase, double PcrPhase::*m) {
+    return doc.source.Empty() || phase >= static_cast<int>(doc.source.phases.starts.size()) ||
+           HeldBy<P>(doc, PcrScope::Phase, phase, m);
+}
+
 void WritePcr(const PcrDocument& doc, TextSink& out) {
+    if (!doc.source.Empty()) return WritePcrEdited(doc, out);
     WritePcrGlobal(doc, out);
     int k = 0;
     for (const PcrPhase& ph : doc.phases) WritePcrPhase(ph, ++k, out);
