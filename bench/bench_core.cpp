@@ -168,7 +168,7 @@ void BM_ImportCif100Sites(benchmark::State& state) {
 BENCHMARK(BM_ImportCif100Sites)->Unit(benchmark::kMillisecond);
 
 // The saved file of the filled window opened into a fresh window: read into a document,
-// every page filled, and what a save would write otherwise found for the box. Compare with BM_SaveEightPhasesInMemory (target: at most twice it).
+// every page filled, and the document kept for the next save. Compare with BM_SaveEightPhasesInMemory (target: at most twice it).
 std::string FilledFile() {
     FilledWindow w;
     StringSink sink;
@@ -186,7 +186,7 @@ void BM_OpenEightPhasesInMemory(benchmark::State& state) {
         std::istringstream in(bytes);
         PcrReadResult r = ReadPcr(in);
         f->ApplyDocument(r.document);
-        benchmark::DoNotOptimize(f->SaveDifferences(r.document));  // for the box after opening
+        f->FOpened = std::move(r.document);
         benchmark::DoNotOptimize(f->Edit38.Text());
         state.PauseTiming();
         f.reset();
@@ -204,6 +204,39 @@ void BM_ReadEightPhases(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadEightPhases)->Unit(benchmark::kMillisecond);
+
+// The opened 8-phase file saved unchanged through the window: every field captured,
+// compared with the file's values, and the file's own lines written back.
+void BM_SaveOpenedEightPhasesUnchanged(benchmark::State& state) {
+    const std::string bytes = FilledFile();
+    BenchHost host;
+    TForm1 f(host);
+    std::istringstream in(bytes);
+    PcrReadResult r = ReadPcr(in);
+    f.ApplyDocument(r.document);
+    f.FOpened = std::move(r.document);
+    for (auto _ : state) {
+        StringSink sink;
+        f.WritePcr(sink);
+        benchmark::DoNotOptimize(sink.Bytes().size());
+    }
+}
+BENCHMARK(BM_SaveOpenedEightPhasesUnchanged)->Unit(benchmark::kMillisecond);
+
+// The largest corpus file (multi-pattern, 5 banks) read and written back, in the formats layer.
+void BM_ReadWriteLargestCorpusFile(benchmark::State& state) {
+    std::ifstream file(QV_CORPUS_DIR "/pcr/deps-pycrysfml-tmpl_one_bank.pcr", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    if (bytes.empty()) state.SkipWithError("corpus file not found");
+    for (auto _ : state) {
+        std::istringstream in(bytes);
+        PcrReadResult r = ReadPcr(in);
+        StringSink sink;
+        WritePcr(r.document, sink);
+        benchmark::DoNotOptimize(sink.Bytes().size());
+    }
+}
+BENCHMARK(BM_ReadWriteLargestCorpusFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

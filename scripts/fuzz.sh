@@ -22,6 +22,7 @@ for target in fuzz_intrule fuzz_realrule fuzz_strictrule fuzz_pointlist fuzz_for
   if [ "$target" = fuzz_pcrreader ] && [ -d ../shared/corpus/pcr ]; then
     cp ../shared/corpus/pcr/*.pcr "$work"/
     cp tests/core/data/default.pcr tests/e2e/hematite.pcr "$work"/
+    extra=(-max_len=32768)
   fi
   echo "== $target (${seconds}s)"
   build-fuzz/fuzz/"$target" -max_total_time="$seconds" "${extra[@]}" -rss_limit_mb=2048 \

@@ -186,7 +186,8 @@ public:
     bool OpenPcr(const std::string& path);
     // The document that saving writes: every field read as the writer reads it, phase by
     // phase through SelectPhase, so number errors come in the order they always did.
-    PcrDocument CaptureDocument();
+    // narrow: reals of the fields in single precision, as a new file has them.
+    PcrDocument CaptureDocument(bool narrow = true);
     // The document a save writes: for a window filled from a file, that file's document
     // with the values the window changed (notPlaced: the changed values that the file
     // has no line for); otherwise the captured document.
@@ -201,11 +202,6 @@ public:
     // handlers (opening must not reset Pref1 or any other field); only the handlers of the
     // three counts run, once each, to size their tables.
     void ApplyDocument(const PcrDocument& doc);
-    // What a save of the window filled from doc writes otherwise than the file holds it:
-    // codes that no item of their choice field carries, texts longer than a field keeps,
-    // values with more decimals than their column or than the phase store keeps. One line
-    // each, for the box after opening.
-    std::vector<std::string> SaveDifferences(const PcrDocument& doc);
 
 private:
     void TrackChanges();

@@ -197,7 +197,7 @@ int ItemWithCode(const TComboBox& c, int32_t code, int32_t add) {
 }
 
 template <class T>
-void CaptureFields(TForm1& form, const std::vector<FieldMap<T>>& map, T& v) {
+void CaptureFields(TForm1& form, const std::vector<FieldMap<T>>& map, T& v, bool narrow) {
     for (const FieldMap<T>& m : map) {
         TEdit* e = form.FindEdit(m.control);
         TComboBox* c = e ? nullptr : form.FindComboBox(m.control);
@@ -205,7 +205,9 @@ void CaptureFields(TForm1& form, const std::vector<FieldMap<T>>& map, T& v) {
         switch (m.kind) {
         case Kind::Text: v.*m.text = std::string(text); break;
         case Kind::Integer: v.*m.integer = ReadInt(text); break;
-        case Kind::Real: v.*m.real = NarrowToSingle(ReadReal(text)); break;
+        case Kind::Real:
+            v.*m.real = narrow ? NarrowToSingle(ReadReal(text)) : ReadReal(text);
+            break;
         case Kind::Choice: v.*m.integer = c->ItemIndex() < 0 ? m.none : ItemCode(*c, c->ItemIndex(), m.add); break;
         case Kind::Wavelength:
             v.*m.real = ReadReal(c->ItemIndex() < 0 ? text : c->Items()[static_cast<size_t>(c->ItemIndex())]);
@@ -344,13 +346,13 @@ void FillRecord(const PcrPhase& ph, TPhaseData& rec) {
 
 }  // namespace
 
-PcrDocument TForm1::CaptureDocument() {
+PcrDocument TForm1::CaptureDocument(bool narrow) {
     PcrDocument doc;
-    CaptureFields(*this, GlobalFields(), doc);
+    CaptureFields(*this, GlobalFields(), doc, narrow);
     doc.background = CapturePoints(Edit4, StringGrid2, &FKept.BackgroundPointCodes);
     doc.excluded = CapturePoints(Edit5, StringGrid1, nullptr);
     doc.refinedParameters = FKept.RefinedParameters;
-    CaptureFields(*this, ZeroFields(), doc);
+    CaptureFields(*this, ZeroFields(), doc, narrow);
     doc.zeroCodes = FKept.ZeroCodes;
     doc.bgCoefficients = FKept.BackgroundCoefficients;
     doc.bgCodes = FKept.BackgroundCodes;
@@ -358,7 +360,7 @@ PcrDocument TForm1::CaptureDocument() {
     for (int k = 1; k <= doc.nph; ++k) {
         SelectPhase(k);
         PcrPhase ph;
-        CaptureFields(*this, PhaseFieldsOfFile(), ph);
+        CaptureFields(*this, PhaseFieldsOfFile(), ph, narrow);
         const TPhaseData& rec = FPhases[k];
         ph.scaleCodes = rec.Codes.Scale;
         ph.profileCodes = rec.Codes.Profile;
@@ -438,134 +440,8 @@ std::string FieldName(const char* control, const char* column) {
     return column && *column ? column : control;
 }
 
-// A real as the saved file holds it, in its column's format; empty for a column the
-// writer does not write from its value.
-std::string Written(double v, const char* column) {
-    if (!column || !*column) return {};
-    // The layout is searched once for each column; the maps name their columns by literals.
-    thread_local std::unordered_map<const char*, std::string> formats;
-    auto it = formats.find(column);
-    if (it == formats.end()) {
-        int decimals = 0;
-        bool exponent = false, written = false;
-        std::string format;
-        if (PcrColumnFormat(column, decimals, exponent, &written) && written)
-            format = std::string("%.") + FormatInt(decimals) + (exponent ? "E" : "f");
-        it = formats.emplace(column, std::move(format)).first;
-    }
-    return it->second.empty() ? std::string() : Format(it->second, {v});
-}
-
-// Where a value stands: the phase it belongs to and its field, named only when needed.
-struct TWhere {
-    const std::string& prefix;
-    const char* control;
-    const char* column;
-    std::string Name() const { return prefix + FieldName(control, column); }
-};
-
-// Collects the differences, one line for each field and one for each list of values.
-class TDifferences {
-public:
-    void Text(const TWhere& where, const std::string& text, size_t kept) {
-        if (text.size() > kept)
-            lines_.push_back(where.Name() + ": " + FormatInt(static_cast<int32_t>(text.size())) +
-                             " characters, of which the first " + FormatInt(static_cast<int32_t>(kept)) +
-                             " are saved");
-    }
-    // A value of the file and the value the writer reads back from its field, narrowed to
-    // single precision when `single`.
-    void Real(const TWhere& where, double file, double saved, bool single) {
-        if (single && std::isfinite(saved) && std::fabs(saved) > std::numeric_limits<float>::max()) {
-            lines_.push_back(where.Name() + ": " + ShowReal(file, where.column) +
-                             " is beyond single precision; saving stops there with an overflow error");
-            return;
-        }
-        if (single) saved = static_cast<double>(ToSingle(saved));
-        const std::string text = Written(saved, where.column);
-        if (!text.empty() && ReadReal(text) != file)
-            lines_.push_back(where.Name() + ": " + ShowReal(file, where.column) + " in the file, saved as " + text);
-    }
-    // A list of values written with `decimals`: how many lose digits, with the first as example.
-    void Values(const std::string& what, const std::vector<double>& values, int decimals, bool single) {
-        int lost = 0;
-        std::string example;
-        for (double v : values) {
-            const double kept = single ? static_cast<double>(ToSingle(v)) : v;
-            double readBack;
-            const std::string text = FormatFixedReadBack(kept, decimals, readBack);
-            if ((std::isnan(readBack) ? ReadReal(text) : readBack) == v) continue;
-            if (lost++ == 0) example = ShowReal(v, "", decimals) + " is saved as " + text;
-        }
-        if (lost)
-            lines_.push_back(what + ": " + FormatInt(lost) + (lost == 1 ? " value has" : " values have") +
-                             " more than the " + FormatInt(decimals) + " decimals that are saved (" + example + ")");
-    }
-    void Add(std::string line) { lines_.push_back(std::move(line)); }
-    std::vector<std::string> Lines() { return std::move(lines_); }
-
-private:
-    std::vector<std::string> lines_;
-};
-
-template <class T>
-void FieldDifferences(TForm1& form, const std::vector<FieldMap<T>>& map, const T& v, const std::string& prefix,
-                      TDifferences& out) {
-    for (const FieldMap<T>& m : map) {
-        const TWhere where{prefix, m.control, m.column};
-        switch (m.kind) {
-        case Kind::Text: out.Text(where, v.*m.text, kFieldBuffer - 1); break;
-        case Kind::Integer: break;
-        case Kind::Real: out.Real(where, v.*m.real, v.*m.real, true); break;
-        case Kind::Choice:
-            if (ItemWithCode(*form.FindComboBox(m.control), v.*m.integer, m.add) < 0 && v.*m.integer != m.none)
-                out.Add(where.Name() + " = " + FormatInt(v.*m.integer) + " is not one of the field's choices; saved as " +
-                        FormatInt(m.none));
-            break;
-        case Kind::Wavelength: out.Real(where, v.*m.real, v.*m.real, false); break;
-        }
-    }
-}
-
-std::vector<double> PointValues(const std::vector<PcrPoint>& points) {
-    std::vector<double> values;
-    for (const PcrPoint& p : points) values.insert(values.end(), {p.a, p.b});
-    return values;
-}
-
 }  // namespace
 
-std::vector<std::string> TForm1::SaveDifferences(const PcrDocument& doc) {
-    TDifferences out;
-    const std::string none;
-    FieldDifferences(*this, GlobalFields(), doc, none, out);
-    out.Values("Background points", PointValues(doc.background), 3, false);
-    out.Values("Excluded regions", PointValues(doc.excluded), 3, false);
-    FieldDifferences(*this, ZeroFields(), doc, none, out);
-    // With one phase the save reads the phase page as filled. With several, a phase
-    // reaches the save through the phase store, in single precision and the store's
-    // formats, as soon as the user has looked at another phase.
-    const bool throughStore = doc.phases.size() > 1;
-    int k = 0;
-    for (const PcrPhase& ph : doc.phases) {
-        const std::string phase = "Phase " + FormatInt(++k) + " ";
-        if (!throughStore) {
-            FieldDifferences(*this, PhaseFieldsOfFile(), ph, phase, out);
-        } else {
-            for (const auto& [f, m] : PhaseStoreFields()) {
-                const TWhere where{phase, f->control, f->column};
-                if (m->kind == PhaseValueKind::Text)
-                    out.Text(where, ph.*f->text, std::min(m->buffer, kFieldBuffer) - 1);
-                else if (m->kind == PhaseValueKind::Real)
-                    out.Real(where, ph.*f->real, ReadReal(LoadPhaseReal(*m, ToSingle(ph.*f->real))), true);
-            }
-        }
-        std::vector<double> atoms;
-        for (const PcrAtom& a : ph.atoms) atoms.insert(atoms.end(), {a.x, a.y, a.z, a.biso, a.occ});
-        out.Values(phase + "atoms", atoms, 5, true);
-    }
-    return out.Lines();
-}
 
 }  // namespace qv
 
@@ -577,8 +453,8 @@ namespace {
 // precision that every path of the window (fields, phase store, atom table) keeps.
 bool SameReal(double now, double was) {
     if (now == was || (std::isnan(now) && std::isnan(was))) return true;
-    return NarrowToSingle(now) == NarrowToSingle(was) ||
-           (std::isnan(NarrowToSingle(now)) && std::isnan(NarrowToSingle(was)));
+    const float n = ToSingle(now), w = ToSingle(was);
+    return n == w || (std::isnan(n) && std::isnan(w));
 }
 
 bool SameText(const std::string& now, const std::string& was, size_t kept) {
@@ -641,8 +517,10 @@ void MergePoints(const std::vector<PcrPoint>& now, const std::vector<PcrPoint>& 
 }  // namespace
 
 PcrDocument TForm1::EditedDocument(std::vector<std::string>* notPlaced) {
-    PcrDocument now = CaptureDocument();
-    if (FOpened.source.Empty()) return now;
+    // An opened file keeps its values as read, beyond single precision too; only what the
+    // window changed is compared, at the precision the window keeps.
+    if (FOpened.source.Empty()) return CaptureDocument();
+    PcrDocument now = CaptureDocument(false);
     const PcrDocument& was = FOpened;
     PcrDocument out = FOpened;
     std::vector<std::string> lost;

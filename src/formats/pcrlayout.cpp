@@ -777,8 +777,12 @@ void ReadPhase(Reader& r, PcrPhase& ph, int k, size_t end, const PcrDocument& do
         ph.name = nameLine.text.substr(std::strlen(kNamePrefix));
         r.RecordText(nameLine, std::strlen(kNamePrefix), nameLine.text.size(), PcrScope::Phase, kPcrName);
     } else {
-        ph.name = nameLine.text;
-        r.RecordText(nameLine, 0, nameLine.text.size(), PcrScope::Phase, kPcrName);
+        const std::string_view t = nameLine.text;
+        size_t b = 0, e = t.size();
+        while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
+        while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t')) --e;
+        ph.name = std::string(t.substr(b, e - b));
+        r.RecordText(nameLine, b, e, PcrScope::Phase, kPcrName);
     }
     if (doc.multiPattern) {
         r.ReadRow(MultiPhaseControlLine(), ph, end, nullptr, nullptr, 0, false);
@@ -972,7 +976,6 @@ void ReadAll(Reader& r, PcrDocument& doc) {
         r.RecordText(title, 0, title.text.size(), PcrScope::Global, kPcrTitle);
     }
     const size_t firstPhase = r.FindComment(r.pos_, all, "Data for PHASE");
-    if (firstPhase == all) r.Fail(r.LastLine() + 1, "the phase block (\"!  Data for PHASE number: 1\") expected");
     const size_t control = r.NextData(all, false);
     ReadFileNames(r, control, doc);
     if (doc.multiPattern) {
@@ -986,6 +989,7 @@ void ReadAll(Reader& r, PcrDocument& doc) {
         ReadSinglePatternGlobals(r, doc, firstPhase);
     }
     if (doc.nph < 1 || doc.nph > 8) r.Fail(r.LineAt(control), "Nph from 1 to 8 expected, found " + FormatInt(doc.nph));
+    if (firstPhase == all) r.Fail(r.LastLine() + 1, "the phase block (\"!  Data for PHASE number: 1\") expected");
     r.SkipTo(firstPhase);
     std::vector<size_t> starts;
     for (size_t i = firstPhase; i < all; i = r.FindComment(i + 1, all, "Data for PHASE")) starts.push_back(i);
@@ -1070,6 +1074,7 @@ PcrReadResult ReadPcr(std::istream& in) {
     }
     Reader r(all, lines);
     r.src_ = &src;
+    src.spans.reserve(lines.size() * 6);
     try {
         ReadAll(r, result.document);
     } catch (const PcrError& e) {

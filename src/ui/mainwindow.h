@@ -60,6 +60,7 @@ private:
     QTabWidget* pages_ = nullptr;
     std::array<bool, 4> built_{};
     QLabel* status_ = nullptr;
+    QLabel* kept_ = nullptr;  // "Some parts of this file are kept as read", a link to their list
 };
 
 }  // namespace qv::ui

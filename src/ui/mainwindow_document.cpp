@@ -24,6 +24,8 @@ namespace {
 
 // The strip above the notebook, where no field stands.
 const QRect kStatusRect(8, 1, 713, 14);
+// At the left of the same strip: the note that parts of the opened file are kept as read.
+const QRect kKeptRect(8, 1, 300, 14);
 
 // Sees file drags over any widget of the window before the widget itself does: a text
 // field would otherwise take a dragged file as text.
@@ -64,6 +66,18 @@ void MainWindow::SetUpDocument() {
     status_->setObjectName("DocumentStatus");
     status_->setGeometry(kStatusRect);
     status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    kept_ = new QLabel(this);
+    kept_->setObjectName("KeptStatus");
+    kept_->setGeometry(kKeptRect);
+    kept_->setTextFormat(Qt::RichText);
+    kept_->setText(QStringLiteral("<a href=\"kept\">") + tr("Some parts of this file are kept as read") +
+                   QStringLiteral("</a>"));
+    kept_->setToolTip(tr("Parts that no field shows; saving writes them back as they are. Click for the list."));
+    connect(kept_, &QLabel::linkActivated, this, [this] {
+        host_.Information("These parts of the file have no field in the window; saving writes them back as read:\n\n" +
+                              form_->KeptPartsText(),
+                          "Kept as read");
+    });
     ShowDocumentStatus();
     form_->DocumentStateChanged.Connect([this] { ShowDocumentStatus(); });
     // Until the document has a file, its name is the PCR filename field's.
@@ -76,7 +90,10 @@ void MainWindow::SetUpDocument() {
 
 void MainWindow::ShowDocumentStatus() {
     const QString text = FromUtf8(form_->DocumentStatus());
-    status_->setText(QFontMetrics(status_->font()).elidedText(text, Qt::ElideMiddle, kStatusRect.width()));
+    const bool kept = !form_->KeptParts().empty();
+    kept_->setVisible(kept);
+    const int width = kStatusRect.width() - (kept ? kKeptRect.width() + 8 : 0);
+    status_->setText(QFontMetrics(status_->font()).elidedText(text, Qt::ElideMiddle, width));
     status_->setToolTip(form_->FDocumentPath.empty() ? tr("Not saved to a file yet")
                                                      : QDir::toNativeSeparators(FromUtf8(form_->FDocumentPath)));
 }

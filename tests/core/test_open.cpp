@@ -51,7 +51,7 @@ const std::vector<CorpusCase>& CorpusCases() {
     static const std::vector<CorpusCase> cases = {
         {"pycrysfml-ce1.pcr",
          {{1, "Edit1", " CeO2 CSIRO Test 25-143"}, {1, "Edit2", "ceo2.dat"}, {1, "Edit3", "ce1"},
-          {1, "ComboBox25", "1.540560"}, {1, "ComboBox26", "1.544330"}, {1, "Edit15", "0.5000"}, {1, "Edit16", "25.000"},
+          {1, "ComboBox25", "1.540560"}, {1, "ComboBox26", "1.544330"}, {1, "Edit15", "-0.5000"}, {1, "Edit16", "25.000"},
           {1, "Edit17", "15.0000"}, {1, "Edit18", "0.9100"}, {1, "Edit20", "30.00"}, {1, "Edit22", "6"},
           {1, "Edit23", "0.10"}, {1, "Edit28", "25.0000"}, {1, "Edit29", "0.0250"}, {1, "Edit30", "143.0000"},
           {1, "Edit33", "0.02573"}, {1, "Edit37", "CeO2"}, {1, "Edit38", "2"}, {1, "Edit52", "F m 3 m"},
@@ -140,33 +140,30 @@ INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(CorpusCases()), [](con
     return n;
 });
 
-// Kinds of file the window cannot hold are refused by name and change nothing.
-struct Refusal {
+// Files of every kind FullProf runs open with the values the window shows (read off the
+// files by hand).
+struct KindCase {
     const char* file;
-    const char* says;
+    std::vector<std::pair<const char*, const char*>> shown;
 };
 
-class Refused : public FormFixture, public testing::TestWithParam<Refusal> {};
+class Kinds : public FormFixture, public testing::TestWithParam<KindCase> {};
 
-TEST_P(Refused, BoxSaysWhyAndWindowStays) {
-    form.Edit(22).SetText("7");
-    const std::string before = PcrBytes(form);
-    EXPECT_FALSE(form.OpenPcr(kCorpus + GetParam().file));
-    ASSERT_EQ(host.infos.size(), 1u);
-    EXPECT_NE(host.infos[0].first.find(GetParam().says), std::string::npos) << host.infos[0].first;
-    EXPECT_NE(host.infos[0].first.find(GetParam().file), std::string::npos);
-    EXPECT_EQ(PcrBytes(form), before);
-    EXPECT_EQ(form.FDocumentPath, "");
+TEST_P(Kinds, OpenWithTheirValues) {
+    ASSERT_TRUE(form.OpenPcr(kCorpus + GetParam().file));
+    EXPECT_TRUE(host.infos.empty());
+    for (const auto& [control, text] : GetParam().shown) EXPECT_EQ(Shown(form, control), text) << control;
+    EXPECT_FALSE(form.KeptPartsText().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Refused,
-                         testing::Values(Refusal{"deps-pycrysfml-tmpl_one_bank.pcr", "multi-pattern file (NPATT)"},
-                                         Refusal{"deps-pycrysfml-arg_si.pcr", "time-of-flight file (Job = -1)"},
-                                         Refusal{"deps-pycrysfml-Al2O3_tof.pcr", "time-of-flight file (Job = -3)"},
-                                         Refusal{"cryspy-cecual.pcr", "time-of-flight"},
-                                         Refusal{"pycrysfml-prnio.pcr", "single-crystal"},
-                                         Refusal{"pycrysfml-NC35L.pcr", "single-crystal"},
-                                         Refusal{"cryspy-eto-tetr-10K.pcr", "single-crystal"}));
+INSTANTIATE_TEST_SUITE_P(Files, Kinds,
+                         testing::Values(KindCase{"deps-pycrysfml-tmpl_one_bank.pcr",
+                                                  {{"Edit22", "20"}, {"Edit38", "6"}, {"Edit53", "10.250256"}}},
+                                         KindCase{"deps-pycrysfml-Al2O3_tof.pcr",
+                                                  {{"Edit22", "1"}, {"Edit53", "4.754000"}, {"Edit59", "2.00000E+02"}}},
+                                         KindCase{"pycrysfml-prnio.pcr", {{"Edit22", "5"}, {"Edit53", "5.417799"}}},
+                                         KindCase{"cryspy-eto-tetr-10K.pcr",
+                                                  {{"Edit53", "5.507000"}, {"StringGrid3:1:4", "O2"}}}));
 
 // Every other corpus file opens too, and its saved copy is stable.
 TEST(CorpusAll, EverySinglePatternFileOpens) {
@@ -191,75 +188,29 @@ protected:
     std::string Saved() { return PcrBytes(form); }
 };
 
-// Codes, counts and the values that no field shows come back on saving.
+// Codes, counts and the values that no field shows come back on saving: a value edited
+// on a line of codes changes that value alone.
 TEST_F(Open, RefinementCodesAreWrittenBack) {
     ASSERT_TRUE(form.OpenPcr(kCorpus + "pycrysfml-ce1.pcr"));
+    form.Edit(33).SetText("0.03");
     const std::vector<std::string> lines = PcrLines(Saved());
     auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
-    EXPECT_TRUE(has("     20      !Number of refined parameters"));
-    EXPECT_TRUE(has("  0.02573   11.00   0.00000   0.00   0.00000   0.00   0.00000   0.00   0 "));
-    EXPECT_TRUE(has("  24.5380      -17.7090      6.3130      -0.6040      0.0000      0.0000"));
-    EXPECT_TRUE(has("   21.000       31.000       41.000       51.000       0.000       0.000"));
-    EXPECT_TRUE(has("             0.00     0.00     0.00    161.00     0.00"));
-    EXPECT_TRUE(has("             0.00     0.00     0.00    171.00     0.00"));
-    EXPECT_TRUE(has("    61.00000    81.000     0.000     0.000     0.000     0.000"));
-    EXPECT_TRUE(has("    101.000    91.000     111.000      121.000      0.000      0.000      0.000"));
-    EXPECT_TRUE(has("   71.00000   71.00000   71.00000    0.00000    0.00000    0.00000"));
-    EXPECT_TRUE(has("    0.00     0.00     131.00     0.00     0.00     0.00"));
+    EXPECT_TRUE(has("      20    !Number of refined parameters"));
+    EXPECT_TRUE(has("  0.03000   11.0  0.00000    0.0  0.00000    0.0 0.000000    0.00   1"));
+    EXPECT_TRUE(has("      24.538     -17.709       6.313      -0.604       0.000       0.000"));
+    EXPECT_TRUE(has("       21.00       31.00       41.00       51.00        0.00        0.00"));
 }
 
-// One box lists what the file holds that saving leaves out; a file of ours shows none.
-TEST_F(Open, OneBoxListsWhatIsNotKept) {
+// What no field shows is kept as read and listed on demand, with no box on opening; a
+// file of ours has no such part.
+TEST_F(Open, KeptPartsAreListedWithoutABox) {
     ASSERT_TRUE(form.OpenPcr(kCorpus + "pycrysfml-ce1.pcr"));
-    ASSERT_EQ(host.infos.size(), 1u);
-    const std::string& box = host.infos[0].first;
-    for (const char* part : {"Opt = 1", "Additional U,V,W parameters for Lambda2", "Ratio is set to 0.5000", "Nre = 2",
-                             "Limits for selected parameters", "MORE = 1", "lines 56-57"})
-        EXPECT_NE(box.find(part), std::string::npos) << part << " in\n" << box;
-    host.infos.clear();
-    ASSERT_TRUE(form.OpenPcr(dir.Write("mine.pcr", Saved())));
     EXPECT_TRUE(host.infos.empty());
-}
-
-// Values that a save writes otherwise than the file holds them are listed in the same box,
-// each with what the saved file holds; the values are read off the files by hand.
-TEST_F(Open, TheBoxListsValuesThatSavingWritesOtherwise) {
-    const std::vector<std::pair<const char*, std::vector<const char*>>> cases = {
-        {"pycrysfml-ce1.pcr", {"Dum = 0 is not one of the field's choices; saved as 1"}},
-        {"cryspy-URu0.96Rh0.04Si2.pcr",
-         {"Comment: 121 characters, of which the first 99 are saved",
-          "Prf = -3 is not one of the field's choices; saved as 1"}},
-        {"cryspy-NaCaAlF_G41.pcr",
-         {"Rpa = -1 is not one of the field's choices; saved as 0",
-          "Background points: 36 values have more than the 3 decimals that are saved (14.1481 is saved as 14.148)",
-          "lambda: 2.428261 in the file, saved as 2.42826"}},
-    };
-    for (const auto& [file, lines] : cases) {
-        SCOPED_TRACE(file);
-        host.infos.clear();
-        ASSERT_TRUE(form.OpenPcr(kCorpus + file));
-        ASSERT_EQ(host.infos.size(), 1u);
-        const std::string& box = host.infos[0].first;
-        EXPECT_NE(box.find("Saving also writes these values otherwise:"), std::string::npos) << box;
-        for (const char* line : lines) EXPECT_NE(box.find(std::string("\n- ") + line), std::string::npos) << line << " in\n" << box;
-        // ATZ is never written from its field: the box says so once, and no value of it.
-        EXPECT_EQ(box.find("ATZ:"), std::string::npos) << box;
-    }
-}
-
-// With several phases a phase reaches the save through the phase store, whose formats
-// keep fewer decimals for some fields.
-TEST_F(Open, ValuesThatThePhaseStoreRoundsAreListed) {
-    form.ComboBox3.UserPick(1);
-    std::string text = Saved();
-    const std::string pr = "  0.0 0.0 1.0";
-    const size_t second = text.find(pr, text.find(pr) + 1);
-    ASSERT_NE(second, std::string::npos);
-    text.replace(second, pr.size(), "  0.37 0.0 1.0");
-    ASSERT_TRUE(form.OpenPcr(dir.Write("two.pcr", text)));
-    ASSERT_EQ(host.infos.size(), 1u);
-    EXPECT_NE(host.infos[0].first.find("\n- Phase 2 Pr1: 0.37 in the file, saved as 0.4"), std::string::npos)
-        << host.infos[0].first;
+    const std::string kept = form.KeptPartsText();
+    for (const char* part : {"Microabsorption coefficients", "Limits for selected parameters", "Nre = 2"})
+        EXPECT_NE(kept.find(part), std::string::npos) << part << " in\n" << kept;
+    ASSERT_TRUE(form.OpenPcr(dir.Write("mine.pcr", Read(QV_TEST_DATA "/default.pcr"))));
+    EXPECT_EQ(form.KeptPartsText(), "");
 }
 
 TEST_F(Open, FileWrittenHereReopensToTheSameBytes) {
@@ -300,19 +251,14 @@ TEST_F(Open, CodeWithoutItemShowsAsTyped) {
     EXPECT_EQ(form.ComboBox(16).ItemIndex(), 0);
 }
 
-// The background-point codes go into a third column only when one of them is not 0.
+// The background points of an opened file come back as the file has them, codes included.
 TEST_F(Open, PointCodesMakeAThirdColumnOnlyWhenSet) {
     std::string text = Read(kCorpus + "pycrysfml-dy.pcr");
-    ASSERT_TRUE(form.OpenPcr(kCorpus + "pycrysfml-dy.pcr"));
-    std::vector<std::string> lines = PcrLines(Saved());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "3.130   4310.000"), lines.end());
     const std::string point = "         3.9800      4111.0000          0.00";
     ASSERT_NE(text.find(point), std::string::npos);
     text.replace(text.find(point), point.size(), "         3.9800      4111.0000         21.00");
     ASSERT_TRUE(form.OpenPcr(dir.Write("coded.pcr", text)));
-    lines = PcrLines(Saved());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "3.130   4310.000   0.00"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "3.980   4111.000   21.00"), lines.end());
+    EXPECT_EQ(Saved(), text);
 }
 
 TEST_F(Open, PcrNameFromTheFileNameWhenTheFileNamesNone) {
@@ -516,22 +462,20 @@ TEST_F(Open, PointCodesFollowTheirPointsWhenRowsShift) {
     ASSERT_NE(text.find(point), std::string::npos);
     text.replace(text.find(point), point.size(), "         3.9800      4111.0000         21.00");
     ASSERT_TRUE(form.OpenPcr(dir.Write("coded.pcr", text)));
-    auto lines = [&] { return PcrLines(Saved()); };
-    auto has = [&](const std::string& line) {
-        const std::vector<std::string> l = lines();
-        return std::find(l.begin(), l.end(), line) != l.end();
-    };
-    ASSERT_TRUE(has("3.980   4111.000   21.00"));
+    // Lines are kept in the file's layout; each point's code stays with it.
+    auto has = [&](const std::string& line) { return Saved().find(line + "\r\n") != std::string::npos; };
+    const std::string coded = "         3.9800      4111.0000         21.00";
+    ASSERT_TRUE(has(coded));
     ASSERT_GE(form.AddBackgroundPoint(1.0, 5000.0), 1);  // before every other point
-    EXPECT_TRUE(has("1.000   5000.000   0.00"));
-    EXPECT_TRUE(has("3.980   4111.000   21.00"));
+    EXPECT_TRUE(has("         1.0000      5000.0000          0.00"));
+    EXPECT_TRUE(has(coded));
     EXPECT_TRUE(form.RemoveBackgroundPoint(1));
-    EXPECT_TRUE(has("3.980   4111.000   21.00"));
+    EXPECT_TRUE(has(coded));
     const std::string points = dir.Write("points.txt", "1.5 100\n2.5 200\n3.5 300\n");
     host.openAnswers.push_back(points);
     form.Button2Click();
-    EXPECT_TRUE(has("1.500   100.000"));
-    EXPECT_FALSE(has("1.500   100.000   0.00"));
+    EXPECT_TRUE(has("         1.5000       100.0000          0.00"));
+    EXPECT_FALSE(has(coded));
 }
 
 // Rows that a smaller count hid before the open belong to the earlier work: growing the
@@ -592,15 +536,13 @@ TEST_F(Open, AnAtomWithoutATypeIsNotReadOneColumnOff) {
         << other.host.infos[0].first;
 }
 
-// A value beyond single precision opens, and the box says that saving will stop at it.
+// A value beyond single precision opens, and an unchanged save keeps it as the file has it.
 TEST_F(Open, AValueBeyondSinglePrecisionIsSaidNotThrown) {
     std::string text = Default();
     const std::string thmin = "10.0000";
     ASSERT_NE(text.find(thmin), std::string::npos);
     text.replace(text.find(thmin), thmin.size(), "1.0E+39");
     ASSERT_TRUE(form.OpenPcr(dir.Write("huge.pcr", text)));
-    ASSERT_EQ(host.infos.size(), 1u);
-    EXPECT_NE(host.infos[0].first.find("is beyond single precision; saving stops there with an overflow error"),
-              std::string::npos)
-        << host.infos[0].first;
+    EXPECT_TRUE(host.infos.empty());
+    EXPECT_EQ(Saved(), text);
 }

@@ -35,11 +35,13 @@ TEST_F(Phases, ValuesComeBackReformatted) {
     E(60).SetText("1e400");
     E(44).SetText("-2");
     RoundTrip();
-    EXPECT_EQ(E(41).Text(), "0.4");
+    // Each field's format, with the decimals more that the stored value needs: a phase
+    // switch changes no value.
+    EXPECT_EQ(E(41).Text(), "0.37");
     EXPECT_EQ(E(56).Text(), "90.000000");
     // A scale that five decimals would turn into 0.00001 comes back in exponent form.
     EXPECT_EQ(E(59).Text(), "1.23000E-05");
-    EXPECT_EQ(E(53).Text(), "1.234568");
+    EXPECT_EQ(E(53).Text(), "1.2345679");
     EXPECT_EQ(E(37).Text(), std::string(79, 'n'));
     EXPECT_EQ(E(52).Text(), std::string(19, 's'));
     EXPECT_EQ(E(60).Text(), "+INF");

@@ -2,6 +2,7 @@
 // and the widgets showing what the file holds.
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -91,7 +92,11 @@ private slots:
         });
         QTest::mouseClick(window.findChild<QPushButton*>("ButtonOpen"), Qt::LeftButton);
         QCOMPARE(filters, (QStringList{"PCR files (*.pcr)", "All files (*)"}));
-        QVERIFY2(box.contains("2Th1/TOF1"), qPrintable(box));
+        // No box on opening; the strip says that parts are kept, and lists them on a click.
+        QVERIFY2(box.isEmpty(), qPrintable(box));
+        auto* kept = window.findChild<QLabel*>("KeptStatus");
+        QVERIFY(kept && !kept->isHidden());
+        QVERIFY(QString::fromStdString(window.Form().KeptPartsText()).contains("2Th1/TOF1"));
         // Values from the file, read by hand.
         QCOMPARE(window.findChild<QLineEdit*>("Edit2")->text(), QString("Al2O3_cw"));
         QCOMPARE(window.findChild<QLineEdit*>("Edit29")->text(), QString("0.0200"));
