@@ -656,7 +656,13 @@ bool LooksLikeLabel(Reader& r, const Line& line) {
     // Labels may read as numbers ("01"); types never do, and every other line of an atom
     // holds numbers only.
     const std::string_view s = ValuePart(line.text);
-    Tokens(s, r.toks_);
+    // Only the first two words are split.
+    size_t end = s.find_first_not_of(" \t");
+    for (int word = 0; word < 2 && end != std::string_view::npos; ++word) {
+        end = s.find_first_of(" \t", end);
+        if (word == 0 && end != std::string_view::npos) end = s.find_first_not_of(" \t", end);
+    }
+    Tokens(s.substr(0, end), r.toks_);
     if (r.toks_.empty()) return false;
     if (!IsNumber(r.toks_[0].text)) return true;
     return r.toks_.size() >= 2 && !IsNumber(r.toks_[1].text);
