@@ -131,9 +131,9 @@ if [ "$status" -eq 0 ]; then
 fi
 
 
-# Second run: open a file that FullProf wrote back (Ctrl+O), close the box that lists what
-# is not kept, save it (Ctrl+S), change the number of cycles, save again; the two files
-# differ in that value only, and hold the file's values and codes.
+# Second run: open a file that FullProf wrote back (Ctrl+O; no box comes), save it
+# (Ctrl+S): the same bytes; change the number of cycles, save again: the two files differ
+# in that line only.
 corpus="$here/../../../shared/corpus/pcr/pycrysfml-ce1.pcr"
 open_ok=1
 if [ -f "$corpus" ]; then
@@ -145,11 +145,7 @@ if [ -f "$corpus" ]; then
   click 600 400
   key ctrl+o
   dialog_answer "Open" "$corpus"
-  box=$(xdotool search --sync --onlyvisible --name "Open PCR file" | head -n 1)
-  sleep 0.3
-  xdotool windowfocus --sync "$box" 2>/dev/null || true
-  key Return
-  sleep 0.3
+  sleep 0.5
   click 600 400  # the keyboard back on the window, on an empty spot of the page
   key ctrl+s
   dialog_answer "Save" "$work/ce1-opened"
@@ -165,13 +161,10 @@ if [ -f "$corpus" ]; then
   a="$work/ce1-opened.pcr"
   b="$work/ce1-ncy9.pcr"
   if [ -s "$a" ] && [ -s "$b" ] &&
-     [ "$(diff <(tr -d '\r' < "$a") <(tr -d '\r' < "$b") | grep -c '^[<>]')" -eq 2 ] &&
-     sed -n 13p "$b" | grep -q '^ 9   0\.10  1\.00  1\.00  1\.00  1\.00     25\.0000    0\.0250    143\.0000' &&
-     sed -n 13p "$a" | grep -q '^ 6   0\.10' &&
-     grep -q '^  0\.02573   11\.00 ' "$b" &&
-     grep -q '^Ce    CE     0\.00000  0\.00000  0\.00000  0\.46072  0\.02000' "$b" &&
-     grep -q '^             0\.00     0\.00     0\.00    161\.00     0\.00' "$b" &&
-     grep -q '^ 1\.02210E-03 ' "$b" && grep -q '^     20      !Number of refined parameters' "$b"; then
+     cmp -s "$a" "$corpus" &&
+     [ "$(diff "$a" "$b" | grep -c '^[<>]')" -eq 2 ] &&
+     sed -n 14p "$b" | grep -q '^  9  0\.10  1\.00  1\.00  1\.00  1\.00     25\.0000   0\.025000   143\.0000' &&
+     sed -n 14p "$a" | grep -q '^  6  0\.10'; then
     open_ok=1
   else
     echo "real-window test: opening pycrysfml-ce1.pcr, changing NCY and saving gave unexpected files" >&2
