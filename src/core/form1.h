@@ -195,7 +195,7 @@ public:
     // The file the window was filled from, as read; empty after Clear Forms.
     PcrDocument FOpened;
     // The parts of the opened file that no field shows, kept as read.
-    const std::vector<std::string>& KeptParts() const { return FOpened.source.kept; }
+    const std::vector<std::string>& KeptParts() const { return FOpened.Source().kept; }
     // The same as a list for the user, one "- " line each (UTF-8).
     std::string KeptPartsText() const;
     // Fills every page from a document. Fields and choices are set without their change

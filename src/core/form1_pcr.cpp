@@ -519,7 +519,7 @@ void MergePoints(const std::vector<PcrPoint>& now, const std::vector<PcrPoint>& 
 PcrDocument TForm1::EditedDocument(std::vector<std::string>* notPlaced) {
     // An opened file keeps its values as read, beyond single precision too; only what the
     // window changed is compared, at the precision the window keeps.
-    if (FOpened.source.Empty()) return CaptureDocument();
+    if (!FOpened.Opened()) return CaptureDocument();
     PcrDocument now = CaptureDocument(false);
     const PcrDocument& was = FOpened;
     PcrDocument out = FOpened;

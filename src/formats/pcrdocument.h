@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,12 @@ constexpr int32_t kPcrTitle = -1, kPcrFiles = -2, kPcrName = -1, kPcrSpaceGroup 
 
 struct PcrSpan {
     uint32_t line = 0;            // index into PcrSource::lines
-    uint32_t begin = 0, end = 0;  // bytes of the value within its line
+    uint16_t begin = 0, end = 0;  // bytes of the value within its line
+    int32_t item = -1;            // from 0: the atom or point
+    int16_t phase = -1;           // from 0
     PcrScope scope = PcrScope::Global;
-    int32_t phase = -1, item = -1;  // from 0: the phase; the atom or point
+    int8_t col = 0;                 // the row's column; a point's 0, 1, 2; a text's kPcr... value
     const void* row = nullptr;      // the layout row read (null for texts and points)
-    int32_t col = 0;                // its column; a point's 0, 1, 2; a text's kPcr... value
     double read = 0;                // the number as read
 };
 
@@ -121,8 +123,14 @@ struct PcrDocument {
     std::vector<PcrPhase> phases;
     // What the file holds that the document does not carry, one entry per kind, in file order.
     std::vector<std::string> notKept;
-    // The file this document was read from; empty for a document made in the window.
-    PcrSource source;
+    // The file this document was read from, shared by its copies (it never changes); null
+    // for a document made in the window.
+    std::shared_ptr<const PcrSource> source;
+    bool Opened() const { return source != nullptr; }
+    const PcrSource& Source() const {
+        static const PcrSource kNone;
+        return source ? *source : kNone;
+    }
     // The layout the values were read in: constant wavelength, time of flight, integrated
     // or single-crystal data, several patterns. Values of other layouts have no span.
     bool tof = false, integrated = false, multiPattern = false;

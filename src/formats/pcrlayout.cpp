@@ -33,6 +33,7 @@ template <class T>
 struct Row {
     Row(const char* what, const char* before, std::vector<Col<T>> columns, const char* after = "")
         : what(what), before(before), cols(std::move(columns)), after(after) {
+
         for (const Col<T>& c : cols) {
             formats.emplace_back(c.fmt ? c.fmt : "");
             altFormats.emplace_back(c.fmt && c.alt && c.altFmt ? c.altFmt : "");
@@ -398,7 +399,7 @@ public:
         size_t at, size;
         bool comment;
     };
-    Reader(std::string text, const std::vector<Span>& spans) : text_(std::move(text)) {
+    Reader(std::string_view text, const std::vector<Span>& spans) : text_(text) {
         lines_.reserve(spans.size());
         const std::string_view all(text_);
         for (const Span& l : spans) lines_.push_back({l.number, all.substr(l.at, l.size), l.comment});
@@ -412,18 +413,18 @@ public:
     int32_t phase_ = -1, item_ = -1;
 
     void Record(const Line& line, const Token& tok, PcrScope scope, const void* row, int32_t col, double value) {
-        if (!src_) return;
-        PcrSpan span;
+        // A value past the 65535th byte of its line is kept as read, never edited.
+        if (!src_ || tok.end > 0xFFFF) return;
+        PcrSpan& span = src_->spans.emplace_back();
         span.line = static_cast<uint32_t>(line.number - 1);
-        span.begin = static_cast<uint32_t>(tok.begin);
-        span.end = static_cast<uint32_t>(tok.end);
+        span.begin = static_cast<uint16_t>(tok.begin);
+        span.end = static_cast<uint16_t>(tok.end);
         span.scope = scope;
-        span.phase = phase_;
+        span.phase = static_cast<int16_t>(phase_);
         span.item = item_;
         span.row = row;
-        span.col = col;
+        span.col = static_cast<int8_t>(col);
         span.read = value;
-        src_->spans.push_back(span);
     }
     // A text value: the bytes [begin, end) of a line.
     void RecordText(const Line& line, size_t begin, size_t end, PcrScope scope, int32_t col) {
@@ -578,7 +579,7 @@ public:
         return end;
     }
 
-    std::string text_;  // every line's text, one after another; lines_ look into it
+    std::string_view text_;  // the file's text, which lines_ look into
     std::vector<Line> lines_;
     std::vector<Token> toks_;  // the tokens of the line being read, reused line after line
     size_t pos_ = 0;
@@ -1042,7 +1043,8 @@ std::string PcrError::Text() const {
 PcrReadResult ReadPcr(std::istream& in) {
     PcrReadResult result;
     constexpr size_t kMaxBytes = 16u << 20;
-    PcrSource& src = result.document.source;
+    auto shared = std::make_shared<PcrSource>();
+    PcrSource& src = *shared;
     std::string& all = src.text;
     {
         char buf[65536];
@@ -1051,7 +1053,6 @@ PcrReadResult ReadPcr(std::istream& in) {
             if (all.size() > kMaxBytes) {
                 const int line = static_cast<int>(std::count(all.begin(), all.begin() + kMaxBytes, '\n')) + 1;
                 result.error = {line, false, "the file is larger than 16 MB, more than any PCR file holds"};
-                result.document.source = PcrSource{};
                 return result;
             }
         }
@@ -1080,16 +1081,16 @@ PcrReadResult ReadPcr(std::istream& in) {
     }
     Reader r(all, lines);
     r.src_ = &src;
-    src.spans.reserve(lines.size() * 6);
+    src.spans.reserve(lines.size() * 8);
     try {
         ReadAll(r, result.document);
     } catch (const PcrError& e) {
         result.error = e;
-        result.document.source = PcrSource{};
         return result;
     }
     result.document.notKept = r.notes_;
     src.kept = std::move(r.notes_);
+    result.document.source = std::move(shared);
     result.ok = true;
     return result;
 }
@@ -1288,7 +1289,7 @@ protected:
 }  // namespace
 
 std::string PcrEditRefusal(const PcrDocument& doc) {
-    const PcrSource& src = doc.source;
+    const PcrSource& src = doc.Source();
     if (src.Empty()) return {};
     if ((doc.job < 0) != doc.tof)
         return "Job cannot change between constant wavelength and time of flight in a file that was opened: the "
@@ -1310,7 +1311,7 @@ std::string PcrEditRefusal(const PcrDocument& doc) {
 }
 
 void WritePcrEdited(const PcrDocument& doc, TextSink& out) {
-    const PcrSource& src = doc.source;
+    const PcrSource& src = doc.Source();
     const size_t n = src.lines.size();
     std::string_view eol = "\r\n";
     for (const PcrSourceLine& l : src.lines)
@@ -1410,7 +1411,7 @@ namespace {
 
 template <class T, class M>
 bool HeldBy(const PcrDocument& doc, PcrScope scope, int phase, M T::*m) {
-    for (const PcrSpan& s : doc.source.spans) {
+    for (const PcrSpan& s : doc.Source().spans) {
         if (s.scope != scope || !s.row || (phase >= 0 && s.phase != phase)) continue;
         const Col<T>& c = static_cast<const Row<T>*>(s.row)->cols[static_cast<size_t>(s.col)];
         if constexpr (std::is_same_v<M, int32_t>) {
@@ -1425,22 +1426,22 @@ bool HeldBy(const PcrDocument& doc, PcrScope scope, int phase, M T::*m) {
 }  // namespace
 
 bool PcrHolds(const PcrDocument& doc, int32_t PcrDocument::*m) {
-    return doc.source.Empty() || HeldBy<D>(doc, PcrScope::Global, -1, m);
+    return !doc.Opened() || HeldBy<D>(doc, PcrScope::Global, -1, m);
 }
 bool PcrHolds(const PcrDocument& doc, double PcrDocument::*m) {
-    return doc.source.Empty() || HeldBy<D>(doc, PcrScope::Global, -1, m);
+    return !doc.Opened() || HeldBy<D>(doc, PcrScope::Global, -1, m);
 }
 bool PcrHolds(const PcrDocument& doc, int phase, int32_t PcrPhase::*m) {
-    return doc.source.Empty() || phase >= static_cast<int>(doc.source.phases.starts.size()) ||
+    return !doc.Opened() || phase >= static_cast<int>(doc.Source().phases.starts.size()) ||
            HeldBy<P>(doc, PcrScope::Phase, phase, m);
 }
 bool PcrHolds(const PcrDocument& doc, int phase, double PcrPhase::*m) {
-    return doc.source.Empty() || phase >= static_cast<int>(doc.source.phases.starts.size()) ||
+    return !doc.Opened() || phase >= static_cast<int>(doc.Source().phases.starts.size()) ||
            HeldBy<P>(doc, PcrScope::Phase, phase, m);
 }
 
 void WritePcr(const PcrDocument& doc, TextSink& out) {
-    if (!doc.source.Empty()) return WritePcrEdited(doc, out);
+    if (!!doc.Opened()) return WritePcrEdited(doc, out);
     WritePcrGlobal(doc, out);
     int k = 0;
     for (const PcrPhase& ph : doc.phases) WritePcrPhase(ph, ++k, out);
