@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -147,6 +148,122 @@ TEST(LosslessWindow, EveryCorpusFileSavesUnchangedAndEachEditChangesOneLine) {
         }
     }
 }
+
+}  // namespace
+}  // namespace qv
+
+// Counts that govern lines add or remove exactly those lines; the file opens again with them.
+namespace qv {
+namespace {
+
+struct CountEdit {
+    const char* what;
+    std::function<void(TForm1&)> edit;
+    int linesAdded;  // lines the saved file has more than the file read (negative: fewer)
+    std::function<void(const PcrDocument&)> check;
+};
+
+class Counts : public testing::TestWithParam<CountEdit> {};
+
+TEST_P(Counts, AddOrRemoveTheirLines) {
+    const std::string path = (kPcrCorpus / "pycrysfml-dy.pcr").string();  // 38 points, 1 region, 2 phases
+    const std::string text = Slurp(path);
+    test::FormFixture fx;
+    ASSERT_TRUE(fx.form.OpenPcr(path));
+    GetParam().edit(fx.form);
+    const std::string saved = test::PcrBytes(fx.form);
+    EXPECT_EQ(static_cast<int>(SplitLines(saved).size()) - static_cast<int>(SplitLines(text).size()),
+              GetParam().linesAdded);
+    // Lines are only added or removed: the common part of the two files is unchanged.
+    EXPECT_EQ(saved.substr(0, 200), text.substr(0, 200));
+    PcrReadResult r = Read(saved);
+    ASSERT_TRUE(r.ok) << r.error.Text();
+    GetParam().check(r.document);
+    EXPECT_EQ(Write(r.document), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dy, Counts,
+    testing::Values(
+        CountEdit{"AtomAdded",
+                  [](TForm1& f) {
+                      f.Edit38.SetText("6");
+                      f.StringGrid3.SetCell(1, 6, "Ge4");
+                      f.StringGrid3.SetCell(2, 6, "GE");
+                      for (int c = 3; c <= 5; ++c) f.StringGrid3.SetCell(c, 6, "0.125");
+                  },
+                  2,
+                  [](const PcrDocument& d) {
+                      ASSERT_EQ(d.phases[0].atoms.size(), 6u);
+                      EXPECT_EQ(d.phases[0].atoms[5].label, "Ge4");
+                      EXPECT_EQ(d.phases[0].atoms[5].x, 0.125);
+                      EXPECT_EQ(d.phases[1].atoms.size(), 7u);
+                  }},
+        CountEdit{"AtomRemoved", [](TForm1& f) { f.Edit38.SetText("4"); }, -2,
+                  [](const PcrDocument& d) {
+                      ASSERT_EQ(d.phases[0].atoms.size(), 4u);
+                      EXPECT_EQ(d.phases[0].atoms[3].label, "Ge2");
+                  }},
+        CountEdit{"PointRemoved", [](TForm1& f) { ASSERT_TRUE(f.RemoveBackgroundPoint(38)); }, -1,
+                  [](const PcrDocument& d) {
+                      EXPECT_EQ(d.nba, 37);
+                      EXPECT_EQ(d.background.back().a, 82.5);
+                  }},
+        CountEdit{"RegionAdded", [](TForm1& f) { ASSERT_GE(f.AddExcludedRegion(1.0, 2.0), 1); }, 1,
+                  [](const PcrDocument& d) {
+                      ASSERT_EQ(d.excluded.size(), 2u);
+                      EXPECT_EQ(d.excluded[0].a, 1.0);
+                      EXPECT_EQ(d.excluded[1].a, 82.6);
+                  }},
+        CountEdit{"PhaseRemoved", [](TForm1& f) { f.ComboBox3.UserPick(0); }, -64,  // lines 100-163
+                  [](const PcrDocument& d) {
+                      EXPECT_EQ(d.nph, 1);
+                      EXPECT_EQ(d.phases.size(), 1u);
+                  }},
+        CountEdit{"PhaseAdded", [](TForm1& f) { f.ComboBox3.UserPick(2); }, 23,  // a phase block of this program's layout
+                  [](const PcrDocument& d) {
+                      ASSERT_EQ(d.phases.size(), 3u);
+                      EXPECT_EQ(d.phases[1].name, "DyMn6Ge6 magnetic");
+                      EXPECT_EQ(d.phases[2].npr, 5);
+                  }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Edits the kept parts cannot follow stop the save with a box that says why; the file on
+// disk stays as it was.
+struct Refusal {
+    const char* file;
+    std::function<void(TForm1&)> edit;
+    const char* says;
+};
+
+class Refusals : public testing::TestWithParam<Refusal> {};
+
+TEST_P(Refusals, StopTheSaveAndSayWhy) {
+    test::TempDir dir;
+    const std::string text = Slurp(kPcrCorpus / GetParam().file);
+    const std::string path = dir.Write("run.pcr", text);
+    test::FormFixture fx;
+    ASSERT_TRUE(fx.form.OpenPcr(path));
+    GetParam().edit(fx.form);
+    fx.host.saveAnswers.push_back(path);
+    fx.form.Button3Click();
+    ASSERT_EQ(fx.host.infos.size(), 1u);
+    EXPECT_NE(fx.host.infos[0].first.find(GetParam().says), std::string::npos) << fx.host.infos[0].first;
+    EXPECT_NE(fx.host.infos[0].first.find("Nothing was saved."), std::string::npos);
+    EXPECT_EQ(Slurp(path), text);
+    EXPECT_TRUE(fx.form.IsModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, Refusals,
+    testing::Values(
+        Refusal{"pycrysfml-ce1.pcr", [](TForm1& f) { f.ComboBox(1).UserPick(4); },
+                "Job cannot change between constant wavelength and time of flight"},
+        Refusal{"pycrysfml-ce1.pcr", [](TForm1& f) { f.Edit4.SetText("3"); }, "The kind of background cannot change"},
+        Refusal{"deps-pycrysfml-Al2O3_tof.pcr", [](TForm1& f) { f.Edit(66).SetText("0.5"); },
+                "has no line for these values"},
+        Refusal{"deps-pycrysfml-tmpl_one_bank.pcr", [](TForm1& f) { f.ComboBox3.UserPick(1); },
+                "The number of phases of a multi-pattern file cannot change"}));
 
 }  // namespace
 }  // namespace qv
