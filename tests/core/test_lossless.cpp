@@ -91,12 +91,16 @@ std::vector<size_t> ChangedLines(const std::string& a, const std::string& b) {
 
 struct WindowEdit {
     const char* what;
-    const char* control;  // an edit, or "grid:col:row"
+    const char* control;  // an edit, a combo box, or "grid:col:row"
     const char* text;
+    // Whether the file has the line: a wavelength only at constant wavelength, a point
+    // only where the file lists points.
+    std::function<bool(const PcrDocument&)> has = [](const PcrDocument&) { return true; };
 };
 
 void SetShown(TForm1& f, const std::string& name, const std::string& text) {
     if (TEdit* e = f.FindEdit(name)) return e->SetText(text);
+    if (TComboBox* c = f.FindComboBox(name)) return c->UserEdit(text);
     const size_t a = name.find(':'), b = name.rfind(':');
     TStringGrid* g = f.FindGrid(name.substr(0, a));
     g->SetCell(std::stoi(name.substr(a + 1, b - a - 1)), std::stoi(name.substr(b + 1)), text);
@@ -104,9 +108,31 @@ void SetShown(TForm1& f, const std::string& name, const std::string& text) {
 
 std::string Shown(TForm1& f, const std::string& name) {
     if (TEdit* e = f.FindEdit(name)) return e->Text();
+    if (TComboBox* c = f.FindComboBox(name)) return c->Text();
     const size_t a = name.find(':'), b = name.rfind(':');
     TStringGrid* g = f.FindGrid(name.substr(0, a));
     return g->Cell(std::stoi(name.substr(a + 1, b - a - 1)), std::stoi(name.substr(b + 1)));
+}
+
+// A refinement code changed in the document rewrites its code line alone.
+TEST(Lossless, ACodeChangeRewritesItsCodeLineAlone) {
+    for (const auto& f : CorpusFiles()) {
+        SCOPED_TRACE(f.filename().string());
+        const std::string text = Slurp(f);
+        PcrReadResult r = Read(text);
+        ASSERT_TRUE(r.ok);
+        if (r.document.phases[0].atoms.empty()) continue;
+        PcrAtom& atom = r.document.phases[0].atoms[0];
+        atom.codes[3] = atom.codes[3] == 91 ? 101 : 91;
+        const std::string saved = Write(r.document);
+        const auto changed = ChangedLines(text, saved);
+        ASSERT_EQ(changed.size(), 1u);
+        EXPECT_NE(SplitLines(saved)[changed[0]].find(atom.codes[3] == 91 ? "91.00" : "101.00"), std::string::npos)
+            << SplitLines(saved)[changed[0]];
+        PcrReadResult again = Read(saved);
+        ASSERT_TRUE(again.ok);
+        EXPECT_EQ(again.document.phases[0].atoms[0].codes[3], atom.codes[3]);
+    }
 }
 
 TEST(LosslessWindow, EveryCorpusFileSavesUnchangedAndEachEditChangesOneLine) {
@@ -116,6 +142,9 @@ TEST(LosslessWindow, EveryCorpusFileSavesUnchangedAndEachEditChangesOneLine) {
         {"atom 1 x", "StringGrid3:3:1", "0.12345"},
         {"atom 1 label", "StringGrid3:1:1", "Zz9"},
         {"scale", "Edit59", "0.4321"},
+        {"wavelength", "ComboBox25", "1.23456",
+         [](const PcrDocument& d) { return PcrHolds(d, &PcrDocument::lambda1); }},
+        {"background point", "StringGrid2:2:1", "123.5", [](const PcrDocument& d) { return d.nba > 0; }},
     };
     for (const auto& f : CorpusFiles()) {
         SCOPED_TRACE(f.filename().string());
@@ -130,6 +159,7 @@ TEST(LosslessWindow, EveryCorpusFileSavesUnchangedAndEachEditChangesOneLine) {
             SCOPED_TRACE(e.what);
             test::FormFixture fx;
             ASSERT_TRUE(fx.form.OpenPcr(f.string()));
+            if (!e.has(fx.form.FOpened)) continue;
             SetShown(fx.form, e.control, e.text);
             std::vector<std::string> notPlaced;
             const PcrDocument doc = fx.form.EditedDocument(&notPlaced);
