@@ -112,9 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Save(f, first)) return 0;
     std::istringstream file(first);
     qv::PcrReadResult read = qv::ReadPcr(file);
-    // A single-crystal code typed into Cry makes a file of a kind that is refused by name.
-    if (!read.ok && read.error.refused) return 0;
     Check(read.ok);
+    // A single-crystal code typed into Cry makes a file of another layout, whose lines
+    // the window keeps as read rather than shows.
+    if (read.document.integrated) return 0;
     Check(read.document.notKept.empty());
     qv::TForm1 opened(host);
     opened.ApplyDocument(read.document);

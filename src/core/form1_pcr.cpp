@@ -223,7 +223,10 @@ std::string ShowReal(double value, const char* column, int fallbackDecimals = 6)
     int decimals = fallbackDecimals;
     bool exponent = false;
     if (column && *column) PcrColumnFormat(column, decimals, exponent);
+    // A field is read through its buffer: a longer text (a huge value in fixed notation)
+    // would not read back.
     auto same = [&](const std::string& t) {
+        if (t.size() >= kFieldBuffer) return false;
         double back = ReadReal(t);
         return back == value || (std::isnan(back) && std::isnan(value));
     };

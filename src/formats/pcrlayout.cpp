@@ -565,6 +565,13 @@ public:
         flush(lastData);
     }
 
+    // The comment lines right above line i, joined.
+    std::string HeadingAbove(size_t i) const {
+        std::string text;
+        while (i > 0 && i <= lines_.size() && lines_[i - 1].comment) text += std::string(lines_[--i].text);
+        return text;
+    }
+
     void NotKept(int line, const std::string& what) { notes_.push_back("line " + FormatInt(line) + ": " + what); }
 
     // The first comment line at or after from, before end, that contains text.
@@ -922,7 +929,9 @@ void ReadSinglePatternGlobals(Reader& r, PcrDocument& doc, size_t firstPhase) {
     if (doc.tof) {
         const Line& l = r.Take(all, [] { return std::string("the Bkpos Wdt Iabscor line"); });
         r.NotKept(l.number, "the time-of-flight instrument line (Bkpos Wdt Iabscor)");
-    } else if (!doc.integrated) {
+    } else if (!doc.integrated || r.HeadingAbove(r.NextData(all, false)).find("ambda1") != std::string::npos) {
+        // Integrated data have no wavelength line, unless the file was written with one
+        // (a file of this program's layout with Cry set).
         r.ReadRow(WavelengthLine(), doc, all);
     }
     if (doc.ratio < 0 && r.FindComment(r.pos_, all, "Additional U,V,W") < all)

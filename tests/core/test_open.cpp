@@ -546,3 +546,21 @@ TEST_F(Open, AValueBeyondSinglePrecisionIsSaidNotThrown) {
     EXPECT_TRUE(host.infos.empty());
     EXPECT_EQ(Saved(), text);
 }
+
+// A value whose fixed text would not fit a field's 99 characters shows in exponent form,
+// so that it reads back whole.
+TEST_F(Open, AHugeValueShowsInExponentForm) {
+    form.ComboBox(26).UserEdit("8e307");
+    const std::string first = Saved();
+    FormFixture other;
+    ASSERT_TRUE(other.form.OpenPcr(dir.Write("huge.pcr", first)));
+    const std::string shown = other.form.ComboBox(26).Text();
+    EXPECT_LT(shown.size(), 100u);
+    EXPECT_EQ(ReadReal(shown), 8e307);
+    other.form.Button4Click();
+    other.form.ApplyDocument([&] {
+        std::istringstream in(first);
+        return ReadPcr(in).document;
+    }());
+    EXPECT_EQ(PcrBytes(other.form), first);
+}
