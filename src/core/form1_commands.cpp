@@ -132,7 +132,8 @@ void TForm1::Button3Click() {
     try {
         std::vector<std::string> notPlaced;
         const PcrDocument doc = EditedDocument(&notPlaced);
-        std::string refusal = PcrEditRefusal(doc);
+        std::string refusal = PcrWordRefusal(doc);
+        if (refusal.empty()) refusal = PcrEditRefusal(doc);
         if (refusal.empty() && !notPlaced.empty()) {
             refusal = "The file that was opened has no line for these values, so they cannot be saved in it:\n";
             for (const std::string& n : notPlaced) refusal += "\n- " + n;

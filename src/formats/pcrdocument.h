@@ -168,6 +168,10 @@ void WritePcr(const PcrDocument& doc, TextSink& out);
 // removed where a list changed its length.
 void WritePcrEdited(const PcrDocument& doc, TextSink& out);
 
+// Why the atom labels and types of a document cannot be written so that FullProf and this
+// program read each as one word ("Phase 2, atom 3: the label is empty"); empty when they can.
+std::string PcrWordRefusal(const PcrDocument& doc);
+
 // Why an opened document cannot be written as its file (a change between constant
 // wavelength and time of flight, a change of background kind...); empty when it can.
 std::string PcrEditRefusal(const PcrDocument& doc);

@@ -1297,6 +1297,31 @@ protected:
 
 }  // namespace
 
+std::string PcrWordRefusal(const PcrDocument& doc) {
+    int k = 0;
+    for (const PcrPhase& ph : doc.phases) {
+        ++k;
+        int n = 0;
+        for (const PcrAtom& a : ph.atoms) {
+            ++n;
+            const std::string where = "Phase " + FormatInt(k) + ", atom " + FormatInt(n) + ": ";
+            for (const auto& [text, what] : {std::pair<const std::string&, const char*>{a.label, "label"},
+                                             std::pair<const std::string&, const char*>{a.type, "type"}}) {
+                if (text.find_first_not_of(" \t") == std::string::npos)
+                    return where + "the " + what + " is empty";
+                if (text.find_first_of(" \t") != std::string::npos)
+                    return where + "the " + what + " \"" + text + "\" holds a blank";
+                for (const char* mark : {"!", "#", "<--"})
+                    if (text.find(mark) != std::string::npos)
+                        return where + "the " + what + " \"" + text + "\" holds \"" + mark +
+                               "\", which starts a comment in a PCR file";
+            }
+            if (IsNumber(a.type)) return where + "the type \"" + a.type + "\" reads as a number";
+        }
+    }
+    return {};
+}
+
 std::string PcrEditRefusal(const PcrDocument& doc) {
     const PcrSource& src = doc.Source();
     if (src.Empty()) return {};

@@ -571,3 +571,51 @@ TEST_F(AtomicFile, ClosedFolderWritableFileIsWrittenInPlace) {
 }
 
 }  // namespace
+
+// Atom labels and types are saved only when FullProf and this program read each as one
+// word; otherwise the box names the phase, the row and the column, and nothing is written.
+struct WordCase {
+    const char* name;
+    const char* label;
+    const char* type;
+    const char* says;  // nullptr: the file is saved and opens with label and type
+};
+
+class AtomWords : public FormFixture, public testing::TestWithParam<WordCase> {};
+
+TEST_P(AtomWords, AreSavedOnlyAsOneWordEach) {
+    TempDir dir;
+    form.Edit38.SetText("2");
+    form.StringGrid3.SetCell(1, 1, "Fe1");
+    form.StringGrid3.SetCell(2, 1, "FE");
+    form.StringGrid3.SetCell(1, 2, GetParam().label);
+    form.StringGrid3.SetCell(2, 2, GetParam().type);
+    for (int c = 3; c <= 5; ++c)
+        for (int r = 1; r <= 2; ++r) form.StringGrid3.SetCell(c, r, "0.25");
+    host.saveAnswers.push_back(dir.File("run.pcr"));
+    form.Button3Click();
+    if (GetParam().says) {
+        ASSERT_EQ(host.infos.size(), 1u);
+        EXPECT_NE(host.infos[0].first.find(GetParam().says), std::string::npos) << host.infos[0].first;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("run.pcr")));
+        return;
+    }
+    EXPECT_TRUE(host.infos.empty()) << host.infos.front().first;
+    FormFixture other;
+    ASSERT_TRUE(other.form.OpenPcr(dir.File("run.pcr"))) << other.host.infos.front().first;
+    EXPECT_EQ(other.form.StringGrid3.Cell(1, 2), GetParam().label);
+    EXPECT_EQ(other.form.StringGrid3.Cell(2, 2), GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AtomWords,
+    testing::Values(WordCase{"EmptyLabel", " ", "O", "Phase 1, atom 2: the label is empty"},
+                    WordCase{"EmptyType", "O1", "", "Phase 1, atom 2: the type is empty"},
+                    WordCase{"BlankInLabel", "Fe 1", "FE", "Phase 1, atom 2: the label \"Fe 1\" holds a blank"},
+                    WordCase{"BlankInType", "Fe2", "FE 3+", "Phase 1, atom 2: the type \"FE 3+\" holds a blank"},
+                    WordCase{"CommentInLabel", "O#1", "O", "holds \"#\", which starts a comment"},
+                    WordCase{"CommentInType", "O1", "O!", "holds \"!\", which starts a comment"},
+                    WordCase{"NumberType", "O1", "12", "Phase 1, atom 2: the type \"12\" reads as a number"},
+                    WordCase{"NumberLabel", "01", "O", nullptr}, WordCase{"SignedLabel", "+1", "O", nullptr},
+                    WordCase{"ExponentLabel", "1e5", "O", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
