@@ -89,6 +89,10 @@ struct PcrSource {
     PcrBlock phases;               // the phase blocks; end: where a new phase goes
     uint32_t pointsAt = 0;         // where a first background or excluded list would go
     int32_t nba = 0;               // the background kind read
+    // The lines of a background of no points (Nba <= 0) with their heading, and where the
+    // lines of the polynomial go (after the zero-point line); known at constant wavelength.
+    PcrBlock backgroundLines;
+    uint32_t coefficientsAt = 0;
     // Parts of the file that no field shows, kept as read: one name each.
     std::vector<std::string> kept;
     bool Empty() const { return lines.empty(); }

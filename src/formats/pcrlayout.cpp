@@ -951,6 +951,23 @@ void ReadSinglePatternGlobals(Reader& r, PcrDocument& doc, size_t firstPhase) {
     if (doc.integrated) return;
     if (!doc.tof) {
         r.ReadRow(ZeroLine(), doc, all);
+        r.src_->coefficientsAt = static_cast<uint32_t>(r.pos_);
+        // The microabsorption lines that MORE announces belong to the zero-point line.
+        if (doc.zeroMore != 0) {
+            const size_t coefficients = r.FindComment(r.pos_, firstPhase, "Background");
+            if (coefficients < firstPhase) r.src_->coefficientsAt = static_cast<uint32_t>(coefficients);
+        }
+        // A background of no points: its lines up to the phases, heading included.
+        if (doc.nba <= 0) {
+            PcrBlock& b = r.src_->backgroundLines;
+            b.present = true;
+            b.starts = {r.src_->coefficientsAt};
+            size_t end = firstPhase;
+            while (end > r.src_->coefficientsAt && r.lines_[end - 1].comment &&
+                   r.lines_[end - 1].text.rfind("!---", 0) == 0)
+                --end;
+            b.end = static_cast<uint32_t>(end);
+        }
     }
     if (doc.nba == 0) {
         // The two last data lines before the first phase: coefficients and codes.
@@ -1338,9 +1355,14 @@ std::string PcrEditRefusal(const PcrDocument& doc) {
                    "counts cannot change here.";
     }
     const bool readPoints = src.background.present;
-    if ((doc.nba > 0) != readPoints || (!readPoints && doc.nba != src.nba))
-        return "The kind of background cannot change in a file that was opened (Nba " + FormatInt(src.nba) + " to " +
-               FormatInt(doc.nba) + "): the lines of each kind stand elsewhere in the file.";
+    const bool sameKind = (doc.nba > 0) == readPoints && (readPoints || doc.nba == src.nba);
+    // Points and the polynomial replace each other, as does either for a kind of no
+    // points; a kind of no points other than the polynomial has lines this program cannot write.
+    const bool canChange = doc.nba >= 0 && !doc.tof && !doc.integrated && !doc.multiPattern &&
+                           (readPoints || src.backgroundLines.present);
+    if (!sameKind && !canChange)
+        return "The kind of background cannot change from Nba = " + FormatInt(src.nba) + " to Nba = " +
+               FormatInt(doc.nba) + " in this file: the lines of the new kind cannot be written here.";
     return {};
 }
 
@@ -1382,7 +1404,30 @@ void WritePcrEdited(const PcrDocument& doc, TextSink& out) {
         }
         add(read == 0 ? at : block.end, s);
     };
-    if (doc.nba > 0) points(src.background, doc.background, true, src.pointsAt, "! Background points\n");
+    const bool readPoints = src.background.present;
+    if (doc.nba > 0) {
+        points(src.background, doc.background, true, src.pointsAt, "! Background points\n");
+        if (!readPoints) dropLines(src.backgroundLines.starts[0], src.backgroundLines.end);
+    } else if (readPoints || (doc.nba == 0 && src.nba < 0)) {
+        // The points (or another kind) give way to the polynomial: their lines and the
+        // heading above the points go, the coefficient lines come after the zero point.
+        if (readPoints) {
+            size_t first = src.background.starts.front();
+            while (first > 0 && lineText(first - 1).find("ackground") != std::string_view::npos &&
+                   lineText(first - 1).find('!') != std::string_view::npos)
+                --first;
+            dropLines(first, src.background.end);
+        } else {
+            dropLines(src.backgroundLines.starts[0], src.backgroundLines.end);
+        }
+        std::string s = "!  Background coefficients/codes  for Pattern#  1\n";
+        std::string rows;
+        AppendRow(BackgroundCoefficientLine(), doc, rows);
+        AppendRow(BackgroundCodeLine(), doc, rows);
+        s += rows.substr(rows.find('\n', 1) + 1);  // without the row's own blank line and heading
+        s += '\n';
+        add(src.coefficientsAt, s);
+    }
     if (!doc.multiPattern)
         points(src.excluded, doc.nex > 0 ? doc.excluded : std::vector<PcrPoint>(), false,
                src.background.present ? src.background.end : src.pointsAt, "! Excluded regions\n");

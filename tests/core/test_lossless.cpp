@@ -289,11 +289,66 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Refusal{"pycrysfml-ce1.pcr", [](TForm1& f) { f.ComboBox(1).UserPick(4); },
                 "Job cannot change between constant wavelength and time of flight"},
-        Refusal{"pycrysfml-ce1.pcr", [](TForm1& f) { f.Edit4.SetText("3"); }, "The kind of background cannot change"},
+        Refusal{"deps-pycrysfml-Al2O3_tof.pcr", [](TForm1& f) { f.Edit4.SetText("3"); },
+                "The kind of background cannot change from Nba = 0 to Nba = 3"},
+        Refusal{"pycrysfml-cuf1k.pcr", [](TForm1& f) { f.Edit4.SetText("-4"); },
+                "The kind of background cannot change from Nba = -5 to Nba = -4"},
         Refusal{"deps-pycrysfml-Al2O3_tof.pcr", [](TForm1& f) { f.Edit(66).SetText("0.5"); },
                 "has no line for these values"},
         Refusal{"deps-pycrysfml-tmpl_one_bank.pcr", [](TForm1& f) { f.ComboBox3.UserPick(1); },
                 "The number of phases of a multi-pattern file cannot change"}));
+
+}  // namespace
+}  // namespace qv
+
+// The background kind changes between points and the polynomial, and from another kind
+// to either: the old kind's lines go, the new kind's come where FullProf reads them.
+namespace qv {
+namespace {
+
+struct KindChange {
+    const char* name;
+    const char* file;
+    int32_t nba;
+    std::vector<std::pair<double, double>> points;
+};
+
+class BackgroundKinds : public testing::TestWithParam<KindChange> {};
+
+TEST_P(BackgroundKinds, ReplaceTheirLines) {
+    const std::string path = (kPcrCorpus / GetParam().file).string();
+    test::FormFixture fx;
+    ASSERT_TRUE(fx.form.OpenPcr(path));
+    fx.form.Edit4.SetText(FormatInt(GetParam().nba));
+    int r = 0;
+    for (const auto& [x, y] : GetParam().points) {
+        ++r;
+        fx.form.StringGrid2.SetCell(1, r, FormatFixed(x, 3));
+        fx.form.StringGrid2.SetCell(2, r, FormatFixed(y, 3));
+    }
+    std::vector<std::string> notPlaced;
+    const PcrDocument doc = fx.form.EditedDocument(&notPlaced);
+    ASSERT_EQ(PcrEditRefusal(doc), "");
+    const std::string saved = Write(doc);
+    PcrReadResult again = Read(saved);
+    ASSERT_TRUE(again.ok) << again.error.Text() << "\n" << saved;
+    EXPECT_EQ(again.document.nba, GetParam().nba);
+    ASSERT_EQ(again.document.background.size(), GetParam().points.size());
+    for (size_t i = 0; i < GetParam().points.size(); ++i) EXPECT_EQ(again.document.background[i].a, GetParam().points[i].first);
+    EXPECT_EQ(again.document.phases.size(), doc.phases.size());
+    EXPECT_EQ(again.document.phases[0].a, doc.phases[0].a);
+    EXPECT_EQ(Write(again.document), saved);
+    // Lines of the old kind are gone.
+    if (GetParam().nba == 0) EXPECT_EQ(saved.find("2Theta/TOF/E(Kev)   Background"), std::string::npos);
+    if (GetParam().nba > 0) EXPECT_EQ(saved.find("Background coefficients"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, BackgroundKinds,
+                         testing::Values(KindChange{"PointsToPolynomial", "pycrysfml-dy.pcr", 0, {}},
+                                         KindChange{"PolynomialToPoints", "pycrysfml-ce1.pcr", 2, {{30, 100}, {140, 90}}},
+                                         KindChange{"DebyeToPolynomial", "pycrysfml-ncaf_3t2.pcr", 0, {}},
+                                         KindChange{"ChebyshevToPoints", "pycrysfml-cuf1k.pcr", 1, {{20, 50}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv
