@@ -186,6 +186,11 @@ bool PcrHolds(const PcrDocument& doc, int32_t PcrDocument::*m);
 bool PcrHolds(const PcrDocument& doc, double PcrDocument::*m);
 bool PcrHolds(const PcrDocument& doc, int phase, int32_t PcrPhase::*m);
 bool PcrHolds(const PcrDocument& doc, int phase, double PcrPhase::*m);
+// Whether background point (from 0) has a code column in the file.
+bool PcrHoldsPointCode(const PcrDocument& doc, size_t point);
+// The same for a refinement code (or a background coefficient) at index of its array.
+bool PcrHoldsCode(const PcrDocument& doc, PcrCodes PcrDocument::*m, int index);
+bool PcrHoldsCode(const PcrDocument& doc, int phase, PcrCodes PcrPhase::*m, int index);
 // The global part, and one phase block (numbered k from 1).
 void WritePcrGlobal(const PcrDocument& doc, TextSink& out);
 void WritePcrPhase(const PcrPhase& phase, int k, TextSink& out);

@@ -1170,7 +1170,7 @@ bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::is
 
 // A value in the layout of the text it replaces: its decimals and notation, more decimals
 // where the value needs them to read back the same (or, for a single-precision value,
-// the same single).
+// the same single; at most nine significant digits).
 std::string FormatLike(double v, std::string_view old, bool integer) {
     if (integer) return FormatInt(static_cast<int32_t>(v));
     const size_t dot = old.find('.');
@@ -1187,6 +1187,8 @@ std::string FormatLike(double v, std::string_view old, bool integer) {
         t = exponent ? FormatExp(v, d) : FormatFixed(v, d);
         const double back = ReadReal(t);
         if (SameNumber(back, v) || (single && static_cast<double>(NarrowToSingle(back)) == v)) break;
+        // Nine significant digits are more than FullProf keeps of a value.
+        if (std::isfinite(v) && std::fabs(back - v) <= 1e-9 * std::fabs(v)) break;
     }
     return t;
 }
@@ -1339,9 +1341,76 @@ std::string PcrWordRefusal(const PcrDocument& doc) {
     return {};
 }
 
+namespace {
+
+// The value read for a member, when the file holds it.
+template <class T, class M>
+bool ReadValueOf(const PcrDocument& doc, PcrScope scope, int phase, M T::*m, double& read) {
+    for (const PcrSpan& s : doc.Source().spans) {
+        if (s.scope != scope || !s.row || (phase >= 0 && s.phase != phase)) continue;
+        const Col<T>& c = static_cast<const Row<T>*>(s.row)->cols[static_cast<size_t>(s.col)];
+        bool same = false;
+        if constexpr (std::is_same_v<M, int32_t>)
+            same = c.i == m;
+        else
+            same = c.r == m;
+        if (same) {
+            read = s.read;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Codes whose value decides which lines the file has; zeroOnly: only a change between 0
+// and another value does.
+struct Governing {
+    const char* name;
+    int32_t D::*global;
+    int32_t P::*phase;
+    bool zeroOnly;
+    const char* lines;
+};
+
+const std::vector<Governing>& GoverningCodes() {
+    static const std::vector<Governing> v = {
+        {"Cry", &D::cry, nullptr, true, "the instrument, zero-point, background and profile lines"},
+        {"Res", &D::res, nullptr, true, "the resolution-file line"},
+        {"Nsc", &D::nsc, nullptr, false, "the scattering-factor lines"},
+        {"Nre", &D::nre, nullptr, false, "the lines of limits for selected parameters"},
+        {"MORE", &D::zeroMore, nullptr, false, "the lines after the zero point"},
+        {"Jbt", nullptr, &P::jbt, false, "the atom lines"},
+        {"Isy", nullptr, &P::isy, false, "the symmetry lines"},
+        {"Str", nullptr, &P::str, false, "the strain or size lines"},
+        {"Furth", nullptr, &P::furth, false, "the lines of further parameters"},
+        {"Nvk", nullptr, &P::nvk, false, "the propagation-vector lines"},
+        {"More", nullptr, &P::more, false, "the More lines"},
+    };
+    return v;
+}
+
+}  // namespace
+
 std::string PcrEditRefusal(const PcrDocument& doc) {
     const PcrSource& src = doc.Source();
     if (src.Empty()) return {};
+    for (const Governing& g : GoverningCodes()) {
+        auto changed = [&](double read, int32_t now) {
+            return g.zeroOnly ? (read != 0) != (now != 0) : read != now;
+        };
+        double read = 0;
+        if (g.global && ReadValueOf<D>(doc, PcrScope::Global, -1, g.global, read) && changed(read, doc.*g.global))
+            return g.name + std::string(" cannot change from ") + FormatInt(static_cast<int32_t>(read)) + " to " +
+                   FormatInt(doc.*g.global) + " in a file that was opened: it decides " + g.lines +
+                   " that the file has, which are kept as read.";
+        if (!g.phase) continue;
+        for (size_t k = 0; k < doc.phases.size() && k < src.phases.starts.size(); ++k)
+            if (ReadValueOf<P>(doc, PcrScope::Phase, static_cast<int>(k), g.phase, read) &&
+                changed(read, doc.phases[k].*g.phase))
+                return "Phase " + FormatInt(static_cast<int32_t>(k + 1)) + ": " + g.name + " cannot change from " +
+                       FormatInt(static_cast<int32_t>(read)) + " to " + FormatInt(doc.phases[k].*g.phase) +
+                       " in a file that was opened: it decides " + g.lines + " that the file has, which are kept as read.";
+    }
     if ((doc.job < 0) != doc.tof)
         return "Job cannot change between constant wavelength and time of flight in a file that was opened: the "
                "file's instrument and profile lines are of the other kind. Start a new file for that.";
@@ -1502,7 +1571,32 @@ bool HeldBy(const PcrDocument& doc, PcrScope scope, int phase, M T::*m) {
     return false;
 }
 
+template <class T>
+bool CodeHeldBy(const PcrDocument& doc, PcrScope scope, int phase, PcrCodes T::*m, int index) {
+    for (const PcrSpan& s : doc.Source().spans) {
+        if (s.scope != scope || !s.row || (phase >= 0 && s.phase != phase)) continue;
+        const Col<T>& c = static_cast<const Row<T>*>(s.row)->cols[static_cast<size_t>(s.col)];
+        if (c.codes == m && c.index == index) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool PcrHoldsPointCode(const PcrDocument& doc, size_t point) {
+    if (!doc.Opened()) return true;
+    for (const PcrSpan& s : doc.Source().spans)
+        if (s.scope == PcrScope::Background && s.item == static_cast<int32_t>(point) && s.col == 2) return true;
+    return false;
+}
+
+bool PcrHoldsCode(const PcrDocument& doc, PcrCodes PcrDocument::*m, int index) {
+    return !doc.Opened() || CodeHeldBy<D>(doc, PcrScope::Global, -1, m, index);
+}
+bool PcrHoldsCode(const PcrDocument& doc, int phase, PcrCodes PcrPhase::*m, int index) {
+    return !doc.Opened() || phase >= static_cast<int>(doc.Source().phases.starts.size()) ||
+           CodeHeldBy<P>(doc, PcrScope::Phase, phase, m, index);
+}
 
 bool PcrHolds(const PcrDocument& doc, int32_t PcrDocument::*m) {
     return !doc.Opened() || HeldBy<D>(doc, PcrScope::Global, -1, m);

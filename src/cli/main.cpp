@@ -1,0 +1,276 @@
+// quorvane-cli: the document of the window for scripts, without a window or Qt. Reads,
+// shows, edits by path and writes PCR files as the window does, keeping every line it
+// does not change; makes one PCR file per data file from a template.
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "atomicfile.h"
+#include "host.h"
+#include "docpath.h"
+#include "numtext.h"
+#include "pcrdocument.h"
+#include "textfile.h"
+#include "textsink.h"
+
+#ifndef QV_VERSION
+#define QV_VERSION "0"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::PcrDocument;
+
+// Exit codes: 0 clean, 1 problems found or an edit refused, 2 a file that cannot be read
+// or written.
+constexpr int kClean = 0, kProblems = 1, kUnreadable = 2;
+
+struct Failure {
+    int code;
+    std::string text;  // "FILE:LINE: text"
+};
+
+// The whole of a file, or of standard input for "-".
+std::string ReadBytes(const std::string& path) {
+    if (path == "-") {
+        std::ostringstream s;
+        s << std::cin.rdbuf();
+        return s.str();
+    }
+    qv::TInputFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) throw Failure{kUnreadable, path + ": " + reason};
+    std::istream in(&file);
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (file.Error()) throw Failure{kUnreadable, path + ": " + std::strerror(file.Error())};
+    return s.str();
+}
+
+PcrDocument ReadDocument(const std::string& path) {
+    std::istringstream in(ReadBytes(path));
+    qv::PcrReadResult r = qv::ReadPcr(in);
+    if (!r.ok) {
+        const std::string name = path == "-" ? "<stdin>" : path;
+        throw Failure{kUnreadable, r.error.refused ? name + ": " + r.error.message
+                                                   : name + ":" + qv::FormatInt(r.error.line) + ": " + r.error.message};
+    }
+    return std::move(r.document);
+}
+
+std::string Bytes(const PcrDocument& doc) {
+    qv::StringSink sink;
+    qv::WritePcr(doc, sink);
+    return sink.Bytes();
+}
+
+// Writes atomically: the whole new file or the old one. "-" is standard output.
+void WriteDocument(const PcrDocument& doc, const std::string& path) {
+    for (const std::string& refusal : {qv::PcrWordRefusal(doc), qv::PcrEditRefusal(doc)})
+        if (!refusal.empty()) throw Failure{kProblems, path + ": " + refusal};
+    const std::string bytes = Bytes(doc);
+    if (path == "-") {
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::cout.flush();
+        return;
+    }
+    qv::TAtomicFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) throw Failure{kUnreadable, path + ": " + reason};
+    try {
+        file.WriteRaw(bytes);
+    } catch (const std::exception& e) {
+        file.Discard();
+        throw Failure{kUnreadable, path + ": " + e.what()};
+    }
+    if (!file.Commit(reason)) throw Failure{kUnreadable, path + ": " + reason};
+}
+
+void Edit(PcrDocument& doc, const std::string& file, const std::vector<std::string>& assignments) {
+    for (const std::string& a : assignments) {
+        const std::string error = qv::EditByPath(doc, a);
+        if (!error.empty()) throw Failure{kProblems, file + ": " + error};
+    }
+}
+
+nlohmann::ordered_json ValueJson(const qv::DocValue& v) {
+    switch (v.kind) {
+    case qv::PathKind::Integer: return *v.integer;
+    case qv::PathKind::Text: return qv::Latin1ToUtf8(*v.text);
+    case qv::PathKind::Real: return *v.real;
+    }
+    return nullptr;
+}
+
+int Show(const std::string& path, bool json) {
+    PcrDocument doc = ReadDocument(path);
+    std::vector<qv::DocValue> values = qv::DocumentValues(doc);
+    if (json) {
+        nlohmann::ordered_json out;
+        out["file"] = path;
+        out["values"] = nlohmann::ordered_json::object();
+        for (const qv::DocValue& v : values) out["values"][v.path] = ValueJson(v);
+        out["keptAsRead"] = nlohmann::ordered_json::array();
+        for (const std::string& k : doc.Source().kept) out["keptAsRead"].push_back(qv::Latin1ToUtf8(k));
+        std::cout << out.dump(2) << "\n";
+    } else {
+        for (const qv::DocValue& v : values) std::cout << v.path << " = " << qv::Latin1ToUtf8(qv::ShowDocValue(v)) << "\n";
+    }
+    return kClean;
+}
+
+// The reader's verdict and the checks a save makes, for each file.
+int Check(const std::vector<std::string>& files, bool json) {
+    int worst = kClean;
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const std::string& f : files) {
+        nlohmann::ordered_json entry;
+        entry["file"] = f;
+        entry["problems"] = nlohmann::ordered_json::array();
+        try {
+            const PcrDocument doc = ReadDocument(f);
+            for (const std::string& p : {qv::PcrWordRefusal(doc)}) {
+                if (p.empty()) continue;
+                entry["problems"].push_back(qv::Latin1ToUtf8(p));
+                if (!json) std::cerr << f << ": " << qv::Latin1ToUtf8(p) << "\n";
+                worst = std::max(worst, kProblems);
+            }
+            entry["readable"] = true;
+        } catch (const Failure& e) {
+            entry["readable"] = false;
+            entry["problems"].push_back(qv::Latin1ToUtf8(e.text));
+            if (!json) std::cerr << qv::Latin1ToUtf8(e.text) << "\n";
+            worst = kUnreadable;
+        }
+        out.push_back(entry);
+    }
+    if (json) std::cout << out.dump(2) << "\n";
+    return worst;
+}
+
+// One CSV row per data file: a header naming "data" and the paths set, then rows.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(ReadBytes(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        std::vector<std::string> cells;
+        std::string cell;
+        std::istringstream l(line);
+        while (std::getline(l, cell, ',')) {
+            const size_t b = cell.find_first_not_of(" \t"), e = cell.find_last_not_of(" \t");
+            cells.push_back(b == std::string::npos ? std::string() : cell.substr(b, e - b + 1));
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+int Batch(const std::string& templ, const std::vector<std::string>& data, const std::string& outDir,
+          const std::vector<std::string>& sets, const std::string& csv, const std::string& listName) {
+    const PcrDocument base = ReadDocument(templ);
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (ec) throw Failure{kUnreadable, outDir + ": " + ec.message()};
+    // Per data file, the CSV's values: keyed by the data file's name as written in the
+    // CSV, or by its base name.
+    std::vector<std::string> csvPaths;
+    std::vector<std::vector<std::string>> csvRows;
+    if (!csv.empty()) {
+        auto rows = ReadCsv(csv);
+        if (rows.empty() || rows[0].empty() || rows[0][0] != "data")
+            throw Failure{kProblems, csv + ":1: a header whose first column is \"data\" expected"};
+        csvPaths.assign(rows[0].begin() + 1, rows[0].end());
+        csvRows.assign(rows.begin() + 1, rows.end());
+    }
+    std::string list;
+    const fs::path dir = fs::absolute(outDir);
+    for (const std::string& d : data) {
+        PcrDocument doc = base;
+        const fs::path file = fs::absolute(d);
+        const std::string stem = file.stem().string();
+        std::string relative = file.lexically_relative(dir).generic_string();
+        if (relative.empty()) relative = file.generic_string();
+        doc.datFile = qv::Utf8ToLatin1(relative);
+        doc.pcrFile = qv::Utf8ToLatin1(stem);
+        doc.comment = base.comment + (base.comment.empty() ? "" : " ") + qv::Utf8ToLatin1(stem);
+        Edit(doc, templ, sets);
+        for (size_t r = 0; r < csvRows.size(); ++r) {
+            const auto& row = csvRows[r];
+            if (row.empty() || (row[0] != d && fs::path(row[0]).filename() != file.filename() && row[0] != stem)) continue;
+            for (size_t c = 0; c < csvPaths.size() && c + 1 < row.size(); ++c) {
+                const std::string error = qv::EditByPath(doc, csvPaths[c] + "=" + row[c + 1]);
+                if (!error.empty()) throw Failure{kProblems, csv + ":" + qv::FormatInt(static_cast<int32_t>(r + 2)) + ": " + error};
+            }
+        }
+        const std::string out = (dir / (stem + ".pcr")).string();
+        WriteDocument(doc, out);
+        list += stem + ".pcr\n";
+    }
+    std::ofstream(dir / listName, std::ios::binary) << list;
+    return kClean;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Reads, shows, edits and writes FullProf PCR files, keeping every line not edited."};
+    app.set_version_flag("--version", std::string("quorvane-cli ") + QV_VERSION);
+    app.require_subcommand(1);
+
+    bool json = false;
+    std::string file, output, templ, outDir, csv, listName = "runs.txt";
+    std::vector<std::string> files, assignments, data, sets;
+
+    CLI::App* show = app.add_subcommand("show", "List every value and code of a PCR file under its path.");
+    show->add_option("file", file, "PCR file, or - for standard input")->required();
+    show->add_flag("--json", json, "JSON: {\"file\", \"values\": {path: value}, \"keptAsRead\"}");
+
+    CLI::App* set = app.add_subcommand("set", "Set values by path (PATH=VALUE, PATH+=DELTA, PATH*=FACTOR).");
+    set->add_option("file", file, "PCR file, or - for standard input")->required();
+    set->add_option("assignments", assignments, "PATH=VALUE ...")->required();
+    set->add_option("-o,--output", output, "Write here instead of over the file (- for standard output)");
+
+    CLI::App* check = app.add_subcommand("check", "Check that PCR files read and would save; exit 0, 1 or 2.");
+    check->add_option("files", files, "PCR files")->required();
+    check->add_flag("--json", json, "A JSON list of {file, readable, problems}");
+
+    CLI::App* batch = app.add_subcommand("batch", "One PCR file per data file, from a template.");
+    batch->add_option("--template", templ, "The template PCR file")->required();
+    batch->add_option("--data", data, "Data files")->required();
+    batch->add_option("--out", outDir, "Folder for the PCR files and the run list")->required();
+    batch->add_option("--set", sets, "PATH=VALUE for every file");
+    batch->add_option("--csv", csv, "CSV: a column \"data\" naming each data file, then one column per path");
+    batch->add_option("--list", listName, "Name of the run list in the folder (default runs.txt)");
+
+    CLI11_PARSE(app, argc, argv);
+    try {
+        if (*show) return Show(file, json);
+        if (*check) return Check(files, json);
+        if (*set) {
+            PcrDocument doc = ReadDocument(file);
+            Edit(doc, file, assignments);
+            WriteDocument(doc, output.empty() ? file : output);
+            return kClean;
+        }
+        if (*batch) return Batch(templ, data, outDir, sets, csv, listName);
+    } catch (const Failure& f) {
+        std::cerr << qv::Latin1ToUtf8(f.text) << "\n";
+        return f.code;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return kUnreadable;
+    }
+    return kClean;
+}

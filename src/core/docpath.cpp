@@ -1,0 +1,252 @@
+// The one mapping of document paths: a table of global members, one of phase members,
+// the atoms and the point lists, each value with its refinement code where it has one.
+#include "docpath.h"
+
+#include <cmath>
+
+#include "numtext.h"
+
+namespace qv {
+
+namespace {
+
+using D = PcrDocument;
+using P = PcrPhase;
+
+struct GlobalInt {
+    const char* name;
+    int32_t D::*m;
+    bool settable = true;
+};
+struct GlobalReal {
+    const char* name;
+    double D::*m;
+    PcrCodes D::*codes = nullptr;  // its code, when it has one
+    int index = 0;
+};
+struct PhaseInt {
+    const char* name;
+    int32_t P::*m;
+    bool settable = true;
+};
+struct PhaseReal {
+    const char* name;
+    double P::*m;
+    PcrCodes P::*codes = nullptr;
+    int index = 0;
+};
+
+// In file order. The counts that follow their lists are shown, never set.
+const std::vector<GlobalInt>& GlobalInts() {
+    static const std::vector<GlobalInt> v = {
+        {"Job", &D::job},   {"Npr", &D::npr},   {"Nph", &D::nph, false}, {"Nba", &D::nba, false},
+        {"Nex", &D::nex, false}, {"Nsc", &D::nsc}, {"Nor", &D::nor},     {"Dum", &D::dum},
+        {"Iwg", &D::iwg},   {"Ilo", &D::ilo},   {"Ias", &D::ias},        {"Res", &D::res},
+        {"Ste", &D::ste},   {"Nre", &D::nre},   {"Cry", &D::cry},        {"Uni", &D::uni},
+        {"Cor", &D::cor},   {"Opt", &D::opt},   {"Aut", &D::aut},        {"Ipr", &D::ipr},
+        {"Ppl", &D::ppl},   {"Ioc", &D::ioc},   {"Mat", &D::mat},        {"Pcr", &D::pcr},
+        {"Ls1", &D::ls1},   {"Ls2", &D::ls2},   {"Ls3", &D::ls3},        {"NLI", &D::nli},
+        {"Prf", &D::prf},   {"Ins", &D::ins},   {"Rpa", &D::rpa},        {"Sym", &D::sym},
+        {"Hkl", &D::hkl},   {"Fou", &D::fou},   {"Sho", &D::sho},        {"Ana", &D::ana},
+        {"NCY", &D::ncy},   {"RefinedParameters", &D::refinedParameters},
+    };
+    return v;
+}
+
+const std::vector<GlobalReal>& GlobalReals() {
+    static const std::vector<GlobalReal> v = {
+        {"lambda1", &D::lambda1}, {"Lambda2", &D::lambda2}, {"Ratio", &D::ratio},
+        {"Bkpos", &D::bkpos},     {"Wdt", &D::wdt},         {"Cthm", &D::cthm},
+        {"muR", &D::muR},         {"AsyLim", &D::asyLim},   {"Rpolarz", &D::rpolarz},
+        {"Eps", &D::eps},         {"R_at", &D::rAt},        {"R_an", &D::rAn},
+        {"R_pr", &D::rPr},        {"R_gl", &D::rGl},        {"Thmin", &D::thmin},
+        {"Step", &D::step},       {"Thmax", &D::thmax},     {"PSD", &D::psd},
+        {"Sent0", &D::sent0},     {"Zero", &D::zero, &D::zeroCodes, 0},
+        {"Sycos", &D::sycos, &D::zeroCodes, 1}, {"Sysin", &D::sysin, &D::zeroCodes, 2},
+        {"Lambda", &D::lambda, &D::zeroCodes, 3},
+    };
+    return v;
+}
+
+const std::vector<PhaseInt>& PhaseInts() {
+    static const std::vector<PhaseInt> v = {
+        {"Nat", &P::nat, false}, {"Dis", &P::dis},     {"Ang", &P::ang}, {"Jbt", &P::jbt},
+        {"Irf", &P::irf},        {"Isy", &P::isy},     {"Str", &P::str}, {"Furth", &P::furth},
+        {"Nvk", &P::nvk},        {"Npr", &P::npr},     {"More", &P::more},
+        {"StrainModel", &P::strainModel}, {"SizeModel", &P::sizeModel},
+    };
+    return v;
+}
+
+const std::vector<PhaseReal>& PhaseReals() {
+    static const std::vector<PhaseReal> v = {
+        {"Pr1", &P::pr1},
+        {"Pr2", &P::pr2},
+        {"Pr3", &P::pr3},
+        {"ATZ", &P::atz},
+        {"scale", &P::scale, &P::scaleCodes, 0},
+        {"Shape1", &P::shape1, &P::scaleCodes, 1},
+        {"Bov", &P::bov, &P::scaleCodes, 2},
+        {"Str1", &P::str1, &P::scaleCodes, 3},
+        {"Str2", &P::str2, &P::scaleCodes, 4},
+        {"Str3", &P::str3, &P::scaleCodes, 5},
+        {"U", &P::u, &P::profileCodes, 0},
+        {"V", &P::v, &P::profileCodes, 1},
+        {"W", &P::w, &P::profileCodes, 2},
+        {"X", &P::x, &P::profileCodes, 3},
+        {"Y", &P::y, &P::profileCodes, 4},
+        {"GauSiz", &P::gausSiz, &P::profileCodes, 5},
+        {"LorSiz", &P::lorSiz, &P::profileCodes, 6},
+        {"cell.a", &P::a, &P::cellCodes, 0},
+        {"cell.b", &P::b, &P::cellCodes, 1},
+        {"cell.c", &P::c, &P::cellCodes, 2},
+        {"cell.alpha", &P::alpha, &P::cellCodes, 3},
+        {"cell.beta", &P::beta, &P::cellCodes, 4},
+        {"cell.gamma", &P::gamma, &P::cellCodes, 5},
+        {"Pref1", &P::pref1, &P::prefCodes, 0},
+        {"Pref2", &P::pref2, &P::prefCodes, 1},
+        {"Asy1", &P::asy1, &P::prefCodes, 2},
+        {"Asy2", &P::asy2, &P::prefCodes, 3},
+        {"Asy3", &P::asy3, &P::prefCodes, 4},
+        {"Asy4", &P::asy4, &P::prefCodes, 5},
+    };
+    return v;
+}
+
+void Add(std::vector<DocValue>& out, std::string path, int32_t& v, bool settable = true) {
+    out.push_back({std::move(path), PathKind::Integer, &v, nullptr, nullptr, settable});
+}
+void Add(std::vector<DocValue>& out, std::string path, double& v) {
+    out.push_back({std::move(path), PathKind::Real, nullptr, &v, nullptr, true});
+}
+void Add(std::vector<DocValue>& out, std::string path, std::string& v) {
+    out.push_back({std::move(path), PathKind::Text, nullptr, nullptr, &v, true});
+}
+
+std::string Index(const char* list, size_t i) { return std::string(list) + "[" + FormatInt(static_cast<int32_t>(i + 1)) + "]"; }
+
+}  // namespace
+
+std::vector<DocValue> DocumentValues(PcrDocument& doc) {
+    std::vector<DocValue> out;
+    Add(out, "title", doc.comment);
+    if (doc.hasFileNames) {
+        Add(out, "files.dat", doc.datFile);
+        Add(out, "files.pcr", doc.pcrFile);
+    }
+    for (const GlobalInt& g : GlobalInts())
+        if (PcrHolds(doc, g.m)) Add(out, std::string("control.") + g.name, doc.*g.m, g.settable);
+    for (const GlobalReal& g : GlobalReals()) {
+        if (!PcrHolds(doc, g.m)) continue;
+        Add(out, std::string("control.") + g.name, doc.*g.m);
+        if (g.codes && PcrHoldsCode(doc, g.codes, g.index))
+            Add(out, std::string("control.") + g.name + ".code", (doc.*g.codes)[static_cast<size_t>(g.index)]);
+    }
+    for (size_t i = 0; i < 6; ++i) {
+        if (doc.nba != 0 || !PcrHoldsCode(doc, &D::bgCoefficients, static_cast<int>(i))) continue;
+        const std::string path = "background.B" + FormatInt(static_cast<int32_t>(i));
+        Add(out, path, doc.bgCoefficients[i]);
+        if (PcrHoldsCode(doc, &D::bgCodes, static_cast<int>(i))) Add(out, path + ".code", doc.bgCodes[i]);
+    }
+    for (size_t i = 0; i < doc.background.size(); ++i) {
+        const std::string path = Index("background.points", i);
+        Add(out, path + ".x", doc.background[i].a);
+        Add(out, path + ".y", doc.background[i].b);
+        if (PcrHoldsPointCode(doc, i)) Add(out, path + ".code", doc.background[i].code);
+    }
+    for (size_t i = 0; i < doc.excluded.size(); ++i) {
+        const std::string path = Index("excluded", i);
+        Add(out, path + ".from", doc.excluded[i].a);
+        Add(out, path + ".to", doc.excluded[i].b);
+    }
+    for (size_t k = 0; k < doc.phases.size(); ++k) {
+        PcrPhase& ph = doc.phases[k];
+        const int phase = static_cast<int>(k);
+        const std::string p = Index("phases", k) + ".";
+        Add(out, p + "name", ph.name);
+        Add(out, p + "spaceGroup", ph.spaceGroup);
+        for (const PhaseInt& f : PhaseInts())
+            if (PcrHolds(doc, phase, f.m)) Add(out, p + f.name, ph.*f.m, f.settable);
+        for (const PhaseReal& f : PhaseReals()) {
+            if (!PcrHolds(doc, phase, f.m)) continue;
+            Add(out, p + f.name, ph.*f.m);
+            if (f.codes && PcrHoldsCode(doc, phase, f.codes, f.index))
+                Add(out, p + f.name + ".code", (ph.*f.codes)[static_cast<size_t>(f.index)]);
+        }
+        static const char* const kAtomReals[] = {"x", "y", "z", "biso", "occ"};
+        for (size_t n = 0; n < ph.atoms.size(); ++n) {
+            PcrAtom& a = ph.atoms[n];
+            const std::string ap = p + Index("atoms", n) + ".";
+            Add(out, ap + "label", a.label);
+            Add(out, ap + "type", a.type);
+            double* reals[] = {&a.x, &a.y, &a.z, &a.biso, &a.occ};
+            for (size_t c = 0; c < 5; ++c) {
+                Add(out, ap + kAtomReals[c], *reals[c]);
+                Add(out, ap + kAtomReals[c] + ".code", a.codes[c]);
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The shortest text of a real that reads back the same.
+std::string ShowNumber(double x) {
+        if (!std::isfinite(x)) return FormatFixed(x, 0);
+        for (int d = 0; d <= 17; ++d) {
+            std::string t = FormatFixed(x, d);
+            if (ReadReal(t) == x && t.size() < 40) return t;
+        }
+        for (int d = 1; d <= 17; ++d) {
+            std::string t = FormatExp(x, d);
+            if (ReadReal(t) == x) return t;
+        }
+        return FormatExp(x, 17);
+}
+
+}  // namespace
+
+std::string ShowDocValue(const DocValue& v) {
+    switch (v.kind) {
+    case PathKind::Integer: return FormatInt(*v.integer);
+    case PathKind::Text: return *v.text;
+    case PathKind::Real: return ShowNumber(*v.real);
+    }
+    return {};
+}
+
+std::string EditByPath(PcrDocument& doc, const std::string& assignment) {
+    const size_t eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) return "\"" + assignment + "\": PATH=VALUE expected";
+    char op = '=';
+    size_t pathEnd = eq;
+    if (assignment[eq - 1] == '+' || assignment[eq - 1] == '*') op = assignment[eq - 1], pathEnd = eq - 1;
+    const std::string path = assignment.substr(0, pathEnd);
+    const std::string text = assignment.substr(eq + 1);
+    std::vector<DocValue> values = DocumentValues(doc);
+    for (DocValue& v : values) {
+        if (v.path != path) continue;
+        if (!v.settable) return path + " follows its list and cannot be set";
+        if (v.kind == PathKind::Text) {
+            if (op != '=') return path + " is a text: only = applies";
+            *v.text = text;
+            return {};
+        }
+        double number = 0;
+        if (!ReadDataReal(text, number)) return path + ": \"" + text + "\" is not a number";
+        const double old = v.kind == PathKind::Integer ? static_cast<double>(*v.integer) : *v.real;
+        const double result = op == '+' ? old + number : op == '*' ? old * number : number;
+        if (v.kind == PathKind::Integer) {
+            if (result != std::floor(result) || std::fabs(result) > 2147483647.0)
+                return path + ": " + ShowNumber(result) + " is not a whole number";
+            *v.integer = static_cast<int32_t>(result);
+        } else {
+            *v.real = result;
+        }
+        return {};
+    }
+    return "no value " + path + (doc.Opened() ? " in this file" : "");
+}
+
+}  // namespace qv

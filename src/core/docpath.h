@@ -1,0 +1,38 @@
+// Every value and code of a PCR document under one stable path ("control.NCY",
+// "phases[1].cell.a", "phases[2].atoms[3].x.code"), for scripts: listing, reading and
+// editing by path. Phases, atoms and points are numbered from 1, as FullProf numbers them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pcrdocument.h"
+
+namespace qv {
+
+enum class PathKind { Integer, Real, Text };
+
+// One value of a document: where it lives, and whether a script may set it (a count that
+// follows its list, such as Nat, may not).
+struct DocValue {
+    std::string path;
+    PathKind kind = PathKind::Real;
+    int32_t* integer = nullptr;
+    double* real = nullptr;
+    std::string* text = nullptr;
+    bool settable = true;
+};
+
+// The values of doc in file order. For a document read from a file, only those its file
+// holds (a time-of-flight file lists no wavelength). The pointers look into doc.
+std::vector<DocValue> DocumentValues(PcrDocument& doc);
+
+// The value as text: an integer, a real that reads back the same, a text as it stands.
+std::string ShowDocValue(const DocValue& v);
+
+// Edits one value: "PATH=VALUE", "PATH+=DELTA" or "PATH*=FACTOR". Empty on success,
+// otherwise why nothing changed ("no value phases[3].cell.a in this file").
+std::string EditByPath(PcrDocument& doc, const std::string& assignment);
+
+}  // namespace qv

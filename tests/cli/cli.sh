@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# quorvane-cli on the real PCR files beside the checkout: exit codes, show (text and
+# JSON), set changing exactly the lines it edits, check, batch with a CSV, and - for
+# standard input and output.
+# Usage: cli.sh PATH/TO/quorvane-cli CORPUS_DIR
+set -uo pipefail
+cli=$1
+corpus=$2/pcr
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+ok() { passed=$((passed + 1)); }
+bad() { failed=$((failed + 1)); echo "cli: $*" >&2; }
+expect() {  # expect CODE DESCRIPTION -- command...
+  local want=$1 what=$2
+  shift 3
+  "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  if [ "$got" -eq "$want" ]; then ok; else bad "$what: exit $got, expected $want"; cat "$work/err" >&2; fi
+}
+changed_lines() { diff "$1" "$2" | grep -c '^>'; }
+
+expect 0 "--version" -- "$cli" --version
+grep -q '^quorvane-cli [0-9]' "$work/out" && ok || bad "--version printed $(cat "$work/out")"
+
+# show: every corpus file, its values as text and as JSON with file order kept.
+for f in "$corpus"/*.pcr; do
+  expect 0 "show $(basename "$f")" -- "$cli" show "$f"
+  expect 0 "show --json $(basename "$f")" -- "$cli" show --json "$f"
+  python3 - "$work/out" <<'PY' && ok || bad "show --json $(basename "$f") is not the expected JSON"
+import json, sys
+d = json.load(open(sys.argv[1]))
+v = d["values"]
+assert isinstance(v["title"], str) and isinstance(v["phases[1].name"], str)
+assert all(isinstance(x, (int, float, str)) for x in v.values())
+assert list(v)[0] == "title"
+PY
+done
+"$cli" show "$corpus/pycrysfml-ce1.pcr" | grep -qx 'phases\[1\]\.cell\.a = 5\.412223' && ok || bad "show: cell a of ce1"
+"$cli" show "$corpus/pycrysfml-ce1.pcr" | grep -qx 'phases\[1\]\.atoms\[1\]\.biso\.code = 161' && ok || bad "show: Biso code of Ce"
+
+# set: only the lines holding the edited values change, and the file opens with them.
+cp "$corpus/pycrysfml-ce1.pcr" "$work/ce1.pcr"
+chmod u+w "$work/ce1.pcr"
+expect 0 "set three values" -- "$cli" set "$work/ce1.pcr" control.NCY=12 'phases[1].cell.a*=2' \
+  'phases[1].atoms[2].x.code=21' -o "$work/ce1-set.pcr"
+[ "$(changed_lines "$corpus/pycrysfml-ce1.pcr" "$work/ce1-set.pcr")" -eq 3 ] && ok || bad "set changed other lines"
+"$cli" show "$work/ce1-set.pcr" | grep -qx 'control\.NCY = 12' && ok || bad "set: NCY not 12"
+"$cli" show "$work/ce1-set.pcr" | grep -qx 'phases\[1\]\.cell\.a = 10\.824446' && ok || bad "set: cell a not doubled"
+expect 0 "set in place" -- "$cli" set "$work/ce1.pcr" control.NCY+=1
+"$cli" show "$work/ce1.pcr" | grep -qx 'control\.NCY = 7' && ok || bad "set in place: NCY not 7"
+cmp -s <(sed 14d "$work/ce1.pcr") <(sed 14d "$corpus/pycrysfml-ce1.pcr") && ok || bad "set in place changed other lines"
+expect 0 "set from stdin to stdout" -- sh -c "'$cli' set - control.NCY=3 -o - < '$corpus/pycrysfml-ce1.pcr' > '$work/piped.pcr'"
+[ "$(changed_lines "$corpus/pycrysfml-ce1.pcr" "$work/piped.pcr")" -eq 1 ] && ok || bad "set - -o - changed other lines"
+# Refused edits: exit 1, the file untouched, FILE: text on stderr.
+cp "$corpus/pycrysfml-ce1.pcr" "$work/keep.pcr"
+chmod u+w "$work/keep.pcr"
+for a in 'phases[9].cell.a=1' 'phases[1].Nat=3' 'control.NCY=abc' 'control.NCY=1.5' 'phases[1].atoms[1].label=Fe 1' nonsense; do
+  expect 1 "set $a" -- "$cli" set "$work/keep.pcr" "$a"
+  grep -q "^$work/keep.pcr: " "$work/err" && ok || bad "set $a: error not FILE: text"
+done
+cmp -s "$work/keep.pcr" "$corpus/pycrysfml-ce1.pcr" && ok || bad "a refused set changed the file"
+# A value the file has no line for: a wavelength of a time-of-flight file.
+expect 1 "set lambda1 of a TOF file" -- "$cli" set "$corpus/deps-pycrysfml-Al2O3_tof.pcr" control.lambda1=1.5 -o "$work/x.pcr"
+
+# check: 0 for readable files, 2 with FILE:LINE: text for one that is not.
+expect 0 "check corpus" -- "$cli" check "$corpus"/*.pcr
+head -n 20 "$corpus/pycrysfml-ce1.pcr" > "$work/cut.pcr"
+expect 2 "check a cut file" -- "$cli" check "$corpus/pycrysfml-ce1.pcr" "$work/cut.pcr"
+grep -q "^$work/cut.pcr:[0-9]*: " "$work/err" && ok || bad "check: error not FILE:LINE: text"
+expect 2 "check --json" -- "$cli" check --json "$work/cut.pcr" "$corpus/pycrysfml-ce1.pcr"
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert [e["readable"] for e in d] == [False, True]' "$work/out" && ok || bad "check --json"
+
+# batch: one file per data file, named by it, with the CSV's values and a run list.
+mkdir -p "$work/series/data"
+for t in 10 20 30; do echo "10 1" > "$work/series/data/run_${t}K.dat"; done
+printf 'data,control.NCY,phases[1].cell.a\nrun_10K.dat,5,5.40\nrun_20K.dat,6,5.41\n' > "$work/series/temps.csv"
+expect 0 "batch" -- "$cli" batch --template "$corpus/pycrysfml-ce1.pcr" --data "$work/series/data/"*.dat \
+  --out "$work/series/out" --set control.Thmax=140 --csv "$work/series/temps.csv"
+[ "$(cat "$work/series/out/runs.txt")" = "$(printf 'run_10K.pcr\nrun_20K.pcr\nrun_30K.pcr')" ] && ok || bad "batch: run list"
+"$cli" show "$work/series/out/run_20K.pcr" > "$work/show20"
+grep -qx 'control\.NCY = 6' "$work/show20" && grep -qx 'phases\[1\]\.cell\.a = 5\.41' "$work/show20" &&
+  grep -qx 'control\.Thmax = 140' "$work/show20" && grep -qx 'files\.dat = \.\./data/run_20K\.dat' "$work/show20" &&
+  grep -qx 'files\.pcr = run_20K' "$work/show20" && grep -q '^title = .*run_20K$' "$work/show20" && ok || bad "batch: values of run_20K"
+"$cli" show "$work/series/out/run_30K.pcr" | grep -qx 'phases\[1\]\.cell\.a = 5\.412223' && ok || bad "batch: run_30K took a CSV row"
+[ "$(changed_lines "$corpus/pycrysfml-ce1.pcr" "$work/series/out/run_10K.pcr")" -eq 4 ] && ok || bad "batch changed other lines"
+
+echo "cli: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
