@@ -6,7 +6,7 @@ set(QV_MAINTAINER "Quorvane maintainers <maintainers@users.noreply.c-seed-3502f3
 # What Debian asks of every package besides the program: the copyright, the changelog
 # and the manual page, the last two compressed the way dpkg expects (gzip -9n).
 set(QV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quorvane)
-foreach(doc changelog quorvane.1)
+foreach(doc changelog quorvane.1 quorvane-cli.1)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/packaging/${doc}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
@@ -16,9 +16,11 @@ foreach(doc changelog quorvane.1)
     VERBATIM)
 endforeach()
 add_custom_target(quorvane_packaging_docs ALL
-  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_BINARY_DIR}/packaging/quorvane.1.gz)
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_BINARY_DIR}/packaging/quorvane.1.gz
+          ${CMAKE_BINARY_DIR}/packaging/quorvane-cli.1.gz)
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${QV_DOC_DIR})
-install(FILES ${CMAKE_BINARY_DIR}/packaging/quorvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/quorvane.1.gz ${CMAKE_BINARY_DIR}/packaging/quorvane-cli.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane)

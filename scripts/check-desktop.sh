@@ -48,12 +48,14 @@ grep -q '^ Depends: .*libqt6widgets6' "$work/info" || fail "the package does not
 dpkg-deb --contents "$deb" | awk '{print $6}' > "$work/contents"
 for f in ./usr/bin/quorvane ./usr/share/applications/quorvane.desktop ./usr/share/mime/packages/quorvane.xml \
          "./usr/share/metainfo/$(basename "$metainfo")" ./usr/share/icons/hicolor/scalable/apps/quorvane.svg \
-         ./usr/share/doc/quorvane/copyright ./usr/share/doc/quorvane/changelog.gz ./usr/share/man/man1/quorvane.1.gz; do
+         ./usr/share/doc/quorvane/copyright ./usr/share/doc/quorvane/changelog.gz ./usr/share/man/man1/quorvane.1.gz \
+         ./usr/bin/quorvane-cli ./usr/share/man/man1/quorvane-cli.1.gz; do
   grep -qxF "$f" "$work/contents" || fail "the package lacks $f"
 done
 # The packaged program runs: unpacked, it prints its version without a display.
 dpkg-deb -x "$deb" "$work/root"
 [ "$(env -u DISPLAY "$work/root/usr/bin/quorvane" --version)" = "quorvane $version" ] || fail "the packaged program does not run"
+[ "$("$work/root/usr/bin/quorvane-cli" --version)" = "quorvane-cli $version" ] || fail "the packaged quorvane-cli does not run"
 if command -v lintian >/dev/null; then
   # Errors about the package fail the run; warnings and notes are shown only.
   code=0

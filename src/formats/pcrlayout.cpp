@@ -351,6 +351,19 @@ bool IsNumber(std::string_view t) {
     return i == t.size();
 }
 
+// An integer as FullProf reads one: [sign] digits, within 32 bits.
+bool IsWholeNumber(std::string_view t) {
+    size_t i = t.size() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+    if (i == t.size()) return false;
+    int64_t v = 0;
+    for (; i < t.size(); ++i) {
+        if (!IsDigitChar(t[i])) return false;
+        v = v * 10 + (t[i] - '0');
+        if (v > 2147483648LL) return false;
+    }
+    return t[0] == '-' || v <= 2147483647LL;
+}
+
 // The value part of a data line: what comes before a "!", "#" or "<--" annotation.
 std::string_view ValuePart(std::string_view s) {
     size_t cut = s.size();
@@ -492,6 +505,9 @@ public:
             const Token& token = toks[t++];
             std::string_view tok = token.text;
             double read;
+            // The optional columns of an atom line hold moments in magnetic phases.
+            if (c.i && !c.optional && !IsWholeNumber(tok))
+                Fail(line.number, std::string(c.name) + ": a whole number expected, found " + std::string(tok));
             if (c.i)
                 read = v.*c.i = ReadInt(tok);
             else if (c.r)
@@ -632,9 +648,10 @@ void ReadFileNames(Reader& r, size_t end, PcrDocument& doc) {
     }
 }
 
-void ReadPoints(Reader& r, int32_t count, std::vector<PcrPoint>& points, bool withCode, const char* what) {
+void ReadPoints(Reader& r, int32_t count, std::vector<PcrPoint>& points, bool withCode, const char* what,
+                size_t end) {
     for (int32_t k = 0; k < count; ++k) {
-        const Line& line = r.Take(r.lines_.size(),
+        const Line& line = r.Take(end,
                                   [&] { return std::string(what) + " " + FormatInt(k + 1) + " of " + FormatInt(count); });
         std::vector<Token>& toks = r.toks_;
         Tokens(ValuePart(line.text), toks);
@@ -883,10 +900,12 @@ void ReadMultiPatternGlobals(Reader& r, PcrDocument& doc, size_t firstPhase) {
         const Row<D>& row;
     };
     const size_t from = r.pos_;
+    std::vector<size_t> used;  // a line is read for one heading only
     for (const Headed& h : {Headed{"!Nph", MultiGlobalLine()}, Headed{"!Job", MultiPatternLine()},
                             Headed{"!NCY", MultiRefinementLine()}}) {
         const size_t i = HeadedLine(r, from, firstPhase, h.heading);
-        if (i >= firstPhase) continue;
+        if (i >= firstPhase || std::find(used.begin(), used.end(), i) != used.end()) continue;
+        used.push_back(i);
         r.pos_ = i;
         r.ReadRow(h.row, doc, firstPhase, nullptr, nullptr, 0, false);
     }
@@ -901,14 +920,16 @@ void ReadMultiPatternGlobals(Reader& r, PcrDocument& doc, size_t firstPhase) {
                           List{"! Excluded regions", doc.nex, doc.excluded, false}}) {
         if (l.count <= 0) continue;
         const size_t i = HeadedLine(r, from, firstPhase, l.heading);
-        if (i >= firstPhase) continue;
+        if (i >= firstPhase || std::find(used.begin(), used.end(), i) != used.end()) continue;
         r.pos_ = i;
-        ReadPoints(r, l.count, l.points, l.background, l.background ? "background point" : "excluded region");
+        ReadPoints(r, l.count, l.points, l.background, l.background ? "background point" : "excluded region",
+                   firstPhase);
     }
 }
 
 void ReadSinglePatternGlobals(Reader& r, PcrDocument& doc, size_t firstPhase) {
-    const size_t all = r.lines_.size();
+    // The global lines stand before the first phase: no line is read twice.
+    const size_t all = firstPhase;
     r.ReadRow(ControlLine1(), doc, all);
     doc.tof = doc.job < 0;
     doc.integrated = doc.cry != 0;
@@ -923,7 +944,7 @@ void ReadSinglePatternGlobals(Reader& r, PcrDocument& doc, size_t firstPhase) {
             ++r.pos_;
         }
     }
-    if (doc.nre != 0 && r.FindComment(0, all, "Limits for selected parameters") < all)
+    if (doc.nre != 0 && r.FindComment(0, r.lines_.size(), "Limits for selected parameters") < r.lines_.size())
         r.NotKept(controlLine, "limits for selected parameters (Nre = " + FormatInt(doc.nre) + ")");
     r.ReadRow(ControlLine2(), doc, all);
     if (doc.tof) {
@@ -941,8 +962,8 @@ void ReadSinglePatternGlobals(Reader& r, PcrDocument& doc, size_t firstPhase) {
     else
         r.ReadRow(RefinementLine(), doc, all);
     r.src_->pointsAt = static_cast<uint32_t>(r.pos_);
-    if (doc.nba > 0) ReadPoints(r, doc.nba, doc.background, true, "background point");
-    if (doc.nex > 0) ReadPoints(r, doc.nex, doc.excluded, false, "excluded region");
+    if (doc.nba > 0) ReadPoints(r, doc.nba, doc.background, true, "background point", all);
+    if (doc.nex > 0) ReadPoints(r, doc.nex, doc.excluded, false, "excluded region", all);
     // Anything before the marked refined-parameter line (scattering-factor sets) is kept as read.
     size_t zeroHeading = r.FindComment(r.pos_, firstPhase, "Zero");
     size_t refined = r.FindData(r.pos_, zeroHeading, "Number of refined");
@@ -1473,11 +1494,15 @@ void WritePcrEdited(const PcrDocument& doc, TextSink& out) {
         }
         add(read == 0 ? at : block.end, s);
     };
+    // The kind read decides: points, the polynomial (0), or another kind (below 0).
     const bool readPoints = src.background.present;
-    if (doc.nba > 0) {
-        points(src.background, doc.background, true, src.pointsAt, "! Background points\n");
-        if (!readPoints) dropLines(src.backgroundLines.starts[0], src.backgroundLines.end);
-    } else if (readPoints || (doc.nba == 0 && src.nba < 0)) {
+    const bool wasPoints = src.nba > 0, isPoints = doc.nba > 0;
+    if (isPoints && wasPoints) {
+        if (readPoints) points(src.background, doc.background, true, src.pointsAt, "");
+    } else if (isPoints && src.backgroundLines.present) {
+        points(PcrBlock{}, doc.background, true, src.pointsAt, "! Background points\n");
+        dropLines(src.backgroundLines.starts[0], src.backgroundLines.end);
+    } else if (doc.nba == 0 && src.nba != 0 && (readPoints || src.backgroundLines.present)) {
         // The points (or another kind) give way to the polynomial: their lines and the
         // heading above the points go, the coefficient lines come after the zero point.
         if (readPoints) {

@@ -6,6 +6,7 @@
 set -uo pipefail
 cli=$1
 corpus=$2/pcr
+schema=$(dirname "$0")/../../doc/show.schema.json
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -28,9 +29,16 @@ grep -q '^quorvane-cli [0-9]' "$work/out" && ok || bad "--version printed $(cat 
 for f in "$corpus"/*.pcr; do
   expect 0 "show $(basename "$f")" -- "$cli" show "$f"
   expect 0 "show --json $(basename "$f")" -- "$cli" show --json "$f"
-  python3 - "$work/out" <<'PY' && ok || bad "show --json $(basename "$f") is not the expected JSON"
-import json, sys
+  python3 - "$work/out" "$schema" <<'PY' && ok || bad "show --json $(basename "$f") does not follow doc/show.schema.json"
+import json, re, sys
 d = json.load(open(sys.argv[1]))
+schema = json.load(open(sys.argv[2]))
+# The schema's rules, checked by hand: required keys, no others, paths by the pattern.
+assert set(d) == set(schema["required"])
+assert all(isinstance(k, str) for k in d["keptAsRead"])
+names = re.compile(schema["properties"]["values"]["propertyNames"]["pattern"])
+bad = [k for k in d["values"] if not names.match(k)]
+assert not bad, bad
 v = d["values"]
 assert isinstance(v["title"], str) and isinstance(v["phases[1].name"], str)
 assert all(isinstance(x, (int, float, str)) for x in v.values())
