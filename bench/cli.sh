@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# quorvane-cli end to end: batch of 10^3, 10^4 and 10^5 PCR files from one template (time
+# and peak memory), check of 10^4 files, and the start of --version.
+# Usage: bench/cli.sh BUILD_DIR [TEMPLATE.pcr]
+set -euo pipefail
+build=$1
+cli=$(realpath "$build/src/cli/quorvane-cli")
+template=$(realpath "${2:-$(dirname "$0")/../../shared/corpus/pcr/pycrysfml-ce1.pcr}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/data"
+for n in 1000 10000 100000; do
+  rm -rf "$work/out"
+  ( cd "$work/data" && seq -f "scan_%06g.dat" 1 "$n" | xargs touch )
+  # The data files are named in a list file, as a shell's glob of 10^5 names would be too long.
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$work/mem" sh -c "cd '$work/data' && ls | xargs '$cli' batch --template '$template' --out '$work/out' --data" \
+    >/dev/null 2>&1 || { echo "batch of $n failed" >&2; exit 1; }
+  end=$(date +%s.%N)
+  made=$(ls "$work/out" | grep -c '\.pcr$')
+  echo "batch $n files: $(echo "$end - $start" | bc) s, $(echo "$made / ($end - $start)" | bc) files/s, peak $(($(cat "$work/mem") / 1024)) MB (xargs may split the list into several runs)"
+done
+rm -rf "$work/out"
+( cd "$work/data" && ls | head -n 10000 | xargs "$cli" batch --template "$template" --out "$work/out" --data ) >/dev/null
+start=$(date +%s.%N)
+( cd "$work/out" && ls *.pcr | xargs "$cli" check ) >/dev/null
+end=$(date +%s.%N)
+echo "check 10000 files: $(echo "$end - $start" | bc) s"
+best=9
+for _ in $(seq 20); do
+  s=$(date +%s%N); "$cli" --version >/dev/null; e=$(date +%s%N)
+  t=$(( (e - s) / 1000 ))
+  [ "$t" -lt "${best}000000" ] && best=$t
+done
+echo "--version: best of 20 runs $(echo "scale=2; $best / 1000" | bc) ms"
