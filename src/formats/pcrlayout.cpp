@@ -1204,7 +1204,8 @@ std::string FormatLike(double v, std::string_view old, bool integer) {
     const bool exponent = e != std::string_view::npos;
     const bool single = std::isfinite(v) && static_cast<double>(static_cast<float>(v)) == v;
     std::string t;
-    for (int d = decimals; d <= 17; ++d) {
+    // Seventeen decimals and more read back any value: a longer run of digits is not kept.
+    for (int d = std::min(decimals, 17); d <= 17; ++d) {
         t = exponent ? FormatExp(v, d) : FormatFixed(v, d);
         const double back = ReadReal(t);
         if (SameNumber(back, v) || (single && static_cast<double>(NarrowToSingle(back)) == v)) break;

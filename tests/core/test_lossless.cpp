@@ -352,3 +352,24 @@ INSTANTIATE_TEST_SUITE_P(Corpus, BackgroundKinds,
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// A changed value is written in its token's layout, also where that token has more
+// decimals than any value needs.
+TEST(Lossless, AValueWithMoreDecimalsThanNeededIsReplacedWhole) {
+    std::string text = Slurp(kPcrCorpus / "pycrysfml-ce1.pcr");
+    const std::string cell = "   5.412223   5.412223";
+    ASSERT_NE(text.find(cell), std::string::npos);
+    text.replace(text.find(cell), cell.size(), "   5.4122230000000000000000000001   5.412223");
+    PcrReadResult r = Read(text);
+    ASSERT_TRUE(r.ok);
+    r.document.phases[0].a = 4.25;
+    const std::string saved = Write(r.document);
+    EXPECT_NE(saved.find(" 4.25000000000000000   5.412223"), std::string::npos);
+    EXPECT_EQ(Read(saved).document.phases[0].a, 4.25);
+}
+
+}  // namespace
+}  // namespace qv
