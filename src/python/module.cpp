@@ -1,0 +1,190 @@
+// `import quorvane`: the core's document for Python scripts. Values and codes by path
+// (doc["phases[1].cell.a"]) and by attribute (doc.phases[1].cell.a), edits as the window
+// makes them, and writing that keeps every line not edited.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "atomicfile.h"
+#include "docpath.h"
+#include "host.h"
+#include "numtext.h"
+#include "pcrdocument.h"
+#include "textfile.h"
+#include "textsink.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using Value = std::variant<int32_t, double, std::string>;
+
+// Raised for a file that cannot be read: the file and the line, as the window names them.
+struct PcrFileError {
+    std::string file;
+    int line;
+    std::string message;
+};
+
+struct Document {
+    qv::PcrDocument doc;
+
+    qv::DocValue* Find(std::vector<qv::DocValue>& values, const std::string& path) {
+        for (qv::DocValue& v : values)
+            if (v.path == path) return &v;
+        return nullptr;
+    }
+    bool Has(const std::string& path) {
+        auto values = qv::DocumentValues(doc);
+        return Find(values, path) != nullptr;
+    }
+    bool HasPrefix(const std::string& prefix) {
+        for (const qv::DocValue& v : qv::DocumentValues(doc))
+            if (v.path.size() > prefix.size() && v.path.compare(0, prefix.size(), prefix) == 0 &&
+                (v.path[prefix.size()] == '.' || v.path[prefix.size()] == '['))
+                return true;
+        return false;
+    }
+    Value Get(const std::string& path) {
+        auto values = qv::DocumentValues(doc);
+        qv::DocValue* v = Find(values, path);
+        if (!v) throw py::key_error("no value " + path + (doc.Opened() ? " in this file" : ""));
+        switch (v->kind) {
+        case qv::PathKind::Integer: return *v->integer;
+        case qv::PathKind::Real: return *v->real;
+        case qv::PathKind::Text: return qv::Latin1ToUtf8(*v->text);
+        }
+        return 0;
+    }
+    void Set(const std::string& path, const Value& value) {
+        std::string text;
+        if (const auto* i = std::get_if<int32_t>(&value))
+            text = qv::FormatInt(*i);
+        else if (const auto* d = std::get_if<double>(&value))
+            text = qv::FormatExp(*d, 17);
+        else
+            text = qv::Utf8ToLatin1(std::get<std::string>(value));
+        Edit(path + "=" + text);
+    }
+    void Edit(const std::string& assignment) {
+        const std::string error = qv::EditByPath(doc, assignment);
+        if (!error.empty()) throw py::value_error(qv::Latin1ToUtf8(error));
+    }
+    std::vector<std::string> Paths() {
+        std::vector<std::string> out;
+        for (const qv::DocValue& v : qv::DocumentValues(doc)) out.push_back(v.path);
+        return out;
+    }
+    py::bytes Bytes() const {
+        qv::StringSink sink;
+        qv::WritePcr(doc, sink);
+        return py::bytes(sink.Bytes());
+    }
+};
+
+// doc.phases[1].cell: a path not yet at a value.
+struct PathProxy {
+    Document* document;
+    py::object owner;  // keeps the document alive
+    std::string prefix;
+
+    std::string Child(const std::string& name) const { return prefix.empty() ? name : prefix + "." + name; }
+    py::object Resolve(const std::string& path) const {
+        if (document->Has(path)) return py::cast(document->Get(path));
+        if (document->HasPrefix(path)) return py::cast(PathProxy{document, owner, path});
+        throw py::attribute_error("no value " + path);
+    }
+    py::object Attr(const std::string& name) const { return Resolve(Child(name)); }
+    py::object Item(int index) const { return Resolve(prefix + "[" + qv::FormatInt(index) + "]"); }
+    void SetAttr(const std::string& name, const Value& v) const { document->Set(Child(name), v); }
+};
+
+std::string ReadBytes(const std::string& path) {
+    qv::TInputFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) throw PcrFileError{path, 0, reason};
+    std::istream in(&file);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Document ReadPcrFile(const std::string& path) {
+    std::istringstream in(ReadBytes(path));
+    qv::PcrReadResult r = qv::ReadPcr(in);
+    if (!r.ok) throw PcrFileError{path, r.error.refused ? 0 : r.error.line, qv::Latin1ToUtf8(r.error.message)};
+    return Document{std::move(r.document)};
+}
+
+void WritePcrFile(const Document& d, const std::string& path) {
+    for (const std::string& refusal : {qv::PcrWordRefusal(d.doc), qv::PcrEditRefusal(d.doc)})
+        if (!refusal.empty()) throw py::value_error(qv::Latin1ToUtf8(refusal));
+    qv::TAtomicFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) throw PcrFileError{path, 0, reason};
+    const std::string bytes = d.Bytes();
+    file.WriteRaw(bytes);
+    if (!file.Commit(reason)) throw PcrFileError{path, 0, reason};
+}
+
+std::vector<std::string> Check(const Document& d) {
+    std::vector<std::string> problems;
+    for (const std::string& p : {qv::PcrWordRefusal(d.doc), qv::PcrEditRefusal(d.doc)})
+        if (!p.empty()) problems.push_back(qv::Latin1ToUtf8(p));
+    return problems;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(quorvane, m) {
+    m.doc() = "FullProf PCR files read, edited by path and written back with every line not edited kept.";
+    m.attr("__version__") = QV_VERSION;
+
+    static py::exception<PcrFileError> error(m, "PcrError", PyExc_OSError);
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const PcrFileError& e) {
+            const std::string text = e.line > 0 ? e.file + ":" + qv::FormatInt(e.line) + ": " + e.message
+                                                : e.file + ": " + e.message;
+            py::object exc = py::reinterpret_borrow<py::object>(error.ptr())(text);
+            exc.attr("file") = e.file;
+            exc.attr("line") = e.line;
+            PyErr_SetObject(error.ptr(), exc.ptr());
+        }
+    });
+
+    py::class_<PathProxy>(m, "Path")
+        .def("__getattr__", &PathProxy::Attr)
+        .def("__getitem__", &PathProxy::Item)
+        .def("__setattr__", &PathProxy::SetAttr)
+        .def("__repr__", [](const PathProxy& p) { return "<quorvane path " + p.prefix + ">"; });
+
+    py::class_<Document>(m, "Document")
+        .def("__getitem__", &Document::Get, "The value at a path, such as 'phases[1].cell.a'.")
+        .def("__setitem__", &Document::Set, "Sets the value at a path.")
+        .def("__contains__", &Document::Has)
+        .def("get", &Document::Get)
+        .def("set", &Document::Set, py::arg("path"), py::arg("value"))
+        .def("edit", &Document::Edit, "PATH=VALUE, PATH+=DELTA or PATH*=FACTOR.")
+        .def("paths", &Document::Paths, "Every path, in file order.")
+        .def("to_bytes", &Document::Bytes, "The file as writing gives it.")
+        .def_property_readonly("kept_as_read", [](const Document& d) {
+            std::vector<std::string> out;
+            for (const std::string& k : d.doc.Source().kept) out.push_back(qv::Latin1ToUtf8(k));
+            return out;
+        })
+        .def("__getattr__", [](py::object self, const std::string& name) {
+            Document& d = self.cast<Document&>();
+            return PathProxy{&d, self, ""}.Attr(name);
+        });
+
+    m.def("read_pcr", &ReadPcrFile, py::arg("path"), "Reads a PCR file; raises PcrError with file and line.");
+    m.def("write_pcr", &WritePcrFile, py::arg("doc"), py::arg("path"),
+          "Writes atomically: every line holding no edited value as it was read.");
+    m.def("check", &Check, py::arg("doc"), "What would stop a save, one text each.");
+}

@@ -1,0 +1,86 @@
+"""import quorvane: read, edit by path and by attribute, write, and read again; errors
+that carry file and line; every real PCR file beside the checkout written back byte for byte."""
+import glob
+import os
+import sys
+import tempfile
+import unittest
+
+import quorvane
+
+CORPUS = os.environ["QV_CORPUS_DIR"] + "/pcr"
+
+
+class Module(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.tmp.name, name)
+
+    def test_every_corpus_file_writes_back_its_own_bytes(self):
+        files = sorted(glob.glob(CORPUS + "/*.pcr"))
+        self.assertGreaterEqual(len(files), 18)
+        for f in files:
+            with self.subTest(f=os.path.basename(f)):
+                doc = quorvane.read_pcr(f)
+                with open(f, "rb") as fh:
+                    self.assertEqual(doc.to_bytes(), fh.read())
+                quorvane.write_pcr(doc, self.path("copy.pcr"))
+                with open(f, "rb") as a, open(self.path("copy.pcr"), "rb") as b:
+                    self.assertEqual(a.read(), b.read())
+
+    def test_edit_write_and_read_again(self):
+        doc = quorvane.read_pcr(CORPUS + "/pycrysfml-ce1.pcr")
+        self.assertEqual(doc.control.NCY, 6)
+        self.assertEqual(doc["phases[1].cell.a"], 5.412223)
+        self.assertEqual(doc.phases[1].atoms[1].label, "Ce")
+        doc.control.NCY = 12
+        doc.phases[1].cell.a = 5.5
+        doc["phases[1].atoms[2].x.code"] = 21
+        doc.edit("control.Thmax+=1")
+        quorvane.write_pcr(doc, self.path("edited.pcr"))
+        again = quorvane.read_pcr(self.path("edited.pcr"))
+        self.assertEqual(again.control.NCY, 12)
+        self.assertEqual(again.phases[1].cell.a, 5.5)
+        self.assertEqual(again["phases[1].atoms[2].x.code"], 21)
+        self.assertEqual(again.control.Thmax, 144)
+        with open(CORPUS + "/pycrysfml-ce1.pcr", "rb") as a, open(self.path("edited.pcr"), "rb") as b:
+            old, new = a.read().split(b"\n"), b.read().split(b"\n")
+        self.assertEqual(len(old), len(new))
+        self.assertEqual(sum(x != y for x, y in zip(old, new)), 3)  # NCY and Thmax share a line
+        self.assertIn("control.NCY", doc.paths())
+        self.assertTrue(doc.kept_as_read)
+        self.assertEqual(quorvane.check(doc), [])
+
+    def test_errors_carry_file_and_line(self):
+        with open(CORPUS + "/pycrysfml-ce1.pcr", "rb") as fh:
+            cut = b"\n".join(fh.read().split(b"\n")[:20])
+        with open(self.path("cut.pcr"), "wb") as fh:
+            fh.write(cut)
+        with self.assertRaises(quorvane.PcrError) as caught:
+            quorvane.read_pcr(self.path("cut.pcr"))
+        self.assertEqual(caught.exception.file, self.path("cut.pcr"))
+        self.assertGreater(caught.exception.line, 0)
+        self.assertIn("cut.pcr:%d: " % caught.exception.line, str(caught.exception))
+        doc = quorvane.read_pcr(CORPUS + "/pycrysfml-ce1.pcr")
+        with self.assertRaises(AttributeError):
+            doc.phases[9].cell.a
+        with self.assertRaises(KeyError):
+            doc["control.Nowhere"]
+        with self.assertRaises(ValueError):
+            doc.edit("phases[1].Nat=3")
+        with self.assertRaises(ValueError):
+            doc.control.NCY = 2.5
+        doc.phases[1].atoms[1].label = "Fe 1"
+        self.assertEqual(quorvane.check(doc), ["Phase 1, atom 1: the label \"Fe 1\" holds a blank"])
+        with self.assertRaises(ValueError):
+            quorvane.write_pcr(doc, self.path("bad.pcr"))
+        self.assertFalse(os.path.exists(self.path("bad.pcr")))
+
+
+if __name__ == "__main__":
+    unittest.main()
