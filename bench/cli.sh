@@ -12,18 +12,19 @@ mkdir -p "$work/data"
 for n in 1000 10000 100000; do
   rm -rf "$work/out"
   ( cd "$work/data" && seq -f "scan_%06g.dat" 1 "$n" | xargs touch )
-  # The data files are named in a list file, as a shell's glob of 10^5 names would be too long.
+  ( cd "$work/data" && ls ) > "$work/list"
   start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$work/mem" sh -c "cd '$work/data' && ls | xargs '$cli' batch --template '$template' --out '$work/out' --data" \
-    >/dev/null 2>&1 || { echo "batch of $n failed" >&2; exit 1; }
+  ( cd "$work/data" && /usr/bin/time -f "%M" -o "$work/mem" "$cli" batch --template "$template" --out "$work/out" --data-list "$work/list" ) \
+    >/dev/null || { echo "batch of $n failed" >&2; exit 1; }
   end=$(date +%s.%N)
   made=$(ls "$work/out" | grep -c '\.pcr$')
-  echo "batch $n files: $(echo "$end - $start" | bc) s, $(echo "$made / ($end - $start)" | bc) files/s, peak $(($(cat "$work/mem") / 1024)) MB (xargs may split the list into several runs)"
+  echo "batch $n files: $(echo "$end - $start" | bc) s, $(echo "$made / ($end - $start)" | bc) files/s, peak $(($(cat "$work/mem") / 1024)) MB"
 done
 rm -rf "$work/out"
-( cd "$work/data" && ls | head -n 10000 | xargs "$cli" batch --template "$template" --out "$work/out" --data ) >/dev/null
+head -n 10000 "$work/list" > "$work/list10k"
+( cd "$work/data" && "$cli" batch --template "$template" --out "$work/out" --data-list "$work/list10k" ) >/dev/null
 start=$(date +%s.%N)
-( cd "$work/out" && ls *.pcr | xargs "$cli" check ) >/dev/null
+( cd "$work/out" && "$cli" check $(ls *.pcr) ) >/dev/null
 end=$(date +%s.%N)
 echo "check 10000 files: $(echo "$end - $start" | bc) s"
 best=9

@@ -214,7 +214,7 @@ bool TAtomicFile::Open(const std::string& target, std::string& reason) {
         return false;
     }
 
-    RemoveStaleTemporaries();
+    if (sync_) RemoveStaleTemporaries();
 
     // Every name of a file with several names must see the new content: write in place.
     if (targetExists_ && st.st_nlink > 1) {
@@ -337,7 +337,7 @@ bool TAtomicFile::Commit(std::string& reason) {
         return false;
     }
     const bool ok = method_ == Method::InPlace ? CommitInPlace(reason) : CommitTemporary(reason);
-    if (ok && dirSyncable_) ::fsync(dirFd_);  // the new name survives a power loss
+    if (ok && dirSyncable_ && sync_) ::fsync(dirFd_);  // the new name survives a power loss
     Discard();
     return ok;
 }
@@ -355,7 +355,7 @@ bool TAtomicFile::CommitTemporary(std::string& reason) {
         if (::fchown(fd_, oldUid_, oldGid_) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), oldGid_);
         ::fchmod(fd_, oldMode_);
     }
-    if (::fsync(fd_) != 0) {
+    if (sync_ && ::fsync(fd_) != 0) {
         reason = Reason(errno);
         return false;
     }

@@ -32,6 +32,10 @@ public:
     enum class Method { None, UnnamedTemporary, NamedTemporary, InPlace };
 
     TAtomicFile() = default;
+    // sync false: for one of many files written in a row (a batch), neither the file nor
+    // its folder is synced, and stale temporaries are not looked for; the rename still puts
+    // the whole new file in place. The caller syncs the file system once at the end.
+    explicit TAtomicFile(bool sync) : sync_(sync) {}
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
     ~TAtomicFile() override { Discard(); }
@@ -62,6 +66,7 @@ protected:
     void WriteBytes(std::string_view bytes) override;
 
 private:
+    bool sync_ = true;
     void Flush();
     bool CommitInPlace(std::string& reason);
     bool CommitTemporary(std::string& reason);

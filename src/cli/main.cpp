@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "atomicfile.h"
 #include "host.h"
 #include "docpath.h"
@@ -73,8 +76,9 @@ std::string Bytes(const PcrDocument& doc) {
     return sink.Bytes();
 }
 
-// Writes atomically: the whole new file or the old one. "-" is standard output.
-void WriteDocument(const PcrDocument& doc, const std::string& path) {
+// Writes atomically: the whole new file or the old one. "-" is standard output. sync
+// false: one of a batch, synced with the rest at the end.
+void WriteDocument(const PcrDocument& doc, const std::string& path, bool sync = true) {
     for (const std::string& refusal : {qv::PcrWordRefusal(doc), qv::PcrEditRefusal(doc)})
         if (!refusal.empty()) throw Failure{kProblems, path + ": " + refusal};
     const std::string bytes = Bytes(doc);
@@ -83,7 +87,7 @@ void WriteDocument(const PcrDocument& doc, const std::string& path) {
         std::cout.flush();
         return;
     }
-    qv::TAtomicFile file;
+    qv::TAtomicFile file(sync);
     std::string reason;
     if (!file.Open(path, reason)) throw Failure{kUnreadable, path + ": " + reason};
     try {
@@ -215,10 +219,25 @@ int Batch(const std::string& templ, const std::vector<std::string>& data, const 
             }
         }
         const std::string out = (dir / (stem + ".pcr")).string();
-        WriteDocument(doc, out);
+        WriteDocument(doc, out, false);
         list += stem + ".pcr\n";
     }
-    std::ofstream(dir / listName, std::ios::binary) << list;
+    {
+        qv::TAtomicFile file(false);
+        std::string reason;
+        const std::string listPath = (dir / listName).string();
+        if (!file.Open(listPath, reason)) throw Failure{kUnreadable, listPath + ": " + reason};
+        file.WriteRaw(list);
+        if (!file.Commit(reason)) throw Failure{kUnreadable, listPath + ": " + reason};
+    }
+    // Every file of the batch reaches the disk before the run reports success.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        const std::string why = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        throw Failure{kUnreadable, dir.string() + ": " + why};
+    }
+    ::close(fd);
     return kClean;
 }
 
@@ -248,7 +267,10 @@ int main(int argc, char** argv) {
 
     CLI::App* batch = app.add_subcommand("batch", "One PCR file per data file, from a template.");
     batch->add_option("--template", templ, "The template PCR file")->required();
-    batch->add_option("--data", data, "Data files")->required();
+    std::string dataList;
+    auto* dataOpt = batch->add_option("--data", data, "Data files");
+    batch->add_option("--data-list", dataList, "A file naming one data file a line (- for standard input)")
+        ->excludes(dataOpt);
     batch->add_option("--out", outDir, "Folder for the PCR files and the run list")->required();
     batch->add_option("--set", sets, "PATH=VALUE for every file");
     batch->add_option("--csv", csv, "CSV: a column \"data\" naming each data file, then one column per path");
@@ -264,7 +286,17 @@ int main(int argc, char** argv) {
             WriteDocument(doc, output.empty() ? file : output);
             return kClean;
         }
-        if (*batch) return Batch(templ, data, outDir, sets, csv, listName);
+        if (*batch) {
+            if (!dataList.empty()) {
+                std::istringstream in(ReadBytes(dataList));
+                for (std::string line; std::getline(in, line);) {
+                    if (!line.empty() && line.back() == '\r') line.pop_back();
+                    if (!line.empty()) data.push_back(line);
+                }
+            }
+            if (data.empty()) throw Failure{kProblems, "batch: no data files (--data or --data-list)"};
+            return Batch(templ, data, outDir, sets, csv, listName);
+        }
     } catch (const Failure& f) {
         std::cerr << qv::Latin1ToUtf8(f.text) << "\n";
         return f.code;

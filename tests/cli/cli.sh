@@ -93,6 +93,11 @@ grep -qx 'control\.NCY = 6' "$work/show20" && grep -qx 'phases\[1\]\.cell\.a = 5
   grep -qx 'files\.pcr = run_20K' "$work/show20" && grep -q '^title = .*run_20K$' "$work/show20" && ok || bad "batch: values of run_20K"
 "$cli" show "$work/series/out/run_30K.pcr" | grep -qx 'phases\[1\]\.cell\.a = 5\.412223' && ok || bad "batch: run_30K took a CSV row"
 [ "$(changed_lines "$corpus/pycrysfml-ce1.pcr" "$work/series/out/run_10K.pcr")" -eq 4 ] && ok || bad "batch changed other lines"
+# The data files named in a list, as for more names than a command line holds.
+ls "$work/series/data/"*.dat | "$cli" batch --template "$corpus/pycrysfml-ce1.pcr" --data-list - --out "$work/listed" >/dev/null &&
+  cmp -s "$work/listed/runs.txt" "$work/series/out/runs.txt" && ok || bad "batch --data-list"
+: > "$work/empty.txt"
+expect 1 "batch without data" -- "$cli" batch --template "$corpus/pycrysfml-ce1.pcr" --data-list "$work/empty.txt" --out "$work/none"
 
 echo "cli: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
