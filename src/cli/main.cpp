@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "atomicfile.h"
+#include "cifdocument.h"
 #include "host.h"
 #include "docpath.h"
 #include "numtext.h"
@@ -276,6 +277,15 @@ int main(int argc, char** argv) {
     batch->add_option("--csv", csv, "CSV: a column \"data\" naming each data file, then one column per path");
     batch->add_option("--list", listName, "Name of the run list in the folder (default runs.txt)");
 
+    std::string cifFile, cifBlock;
+    int phase = 1;
+    CLI::App* fromCif = app.add_subcommand("from-cif", "The window's CIF import: a phase filled from a CIF file.");
+    fromCif->add_option("cif", cifFile, "The CIF file")->required();
+    fromCif->add_option("--template", templ, "Fill a phase of this PCR file instead of a new one");
+    fromCif->add_option("--phase", phase, "The phase to fill, from 1 (default 1)");
+    fromCif->add_option("--block", cifBlock, "The data block of a file with several (default the first)");
+    fromCif->add_option("-o,--output", output, "The PCR file to write (default - for standard output)");
+
     CLI11_PARSE(app, argc, argv);
     try {
         if (*show) return Show(file, json);
@@ -284,6 +294,17 @@ int main(int argc, char** argv) {
             PcrDocument doc = ReadDocument(file);
             Edit(doc, file, assignments);
             WriteDocument(doc, output.empty() ? file : output);
+            return kClean;
+        }
+        if (*fromCif) {
+            PcrDocument base;
+            if (!templ.empty()) base = ReadDocument(templ);
+            const qv::CifDocumentResult r =
+                qv::DocumentFromCif(cifFile, templ.empty() ? nullptr : &base, phase, cifBlock);
+            // The notes of the import go to standard error, as the window's box shows them.
+            std::cerr << r.text << "\n";
+            if (!r.ok) return kProblems;
+            WriteDocument(r.document, output.empty() ? "-" : output);
             return kClean;
         }
         if (*batch) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "atomicfile.h"
+#include "cifdocument.h"
 #include "docpath.h"
 #include "host.h"
 #include "numtext.h"
@@ -187,4 +188,13 @@ PYBIND11_MODULE(quorvane, m) {
     m.def("write_pcr", &WritePcrFile, py::arg("doc"), py::arg("path"),
           "Writes atomically: every line holding no edited value as it was read.");
     m.def("check", &Check, py::arg("doc"), "What would stop a save, one text each.");
+    m.def(
+        "phase_from_cif",
+        [](const std::string& path, const Document* templ, int phase, const std::string& block) {
+            qv::CifDocumentResult r = qv::DocumentFromCif(path, templ ? &templ->doc : nullptr, phase, block);
+            if (!r.ok) throw py::value_error(r.text);
+            return std::make_pair(Document{std::move(r.document)}, r.text);
+        },
+        py::arg("path"), py::arg("template") = nullptr, py::arg("phase") = 1, py::arg("block") = "",
+        "The window's CIF import: (document, notes), phase filled in template or in a new document.");
 }

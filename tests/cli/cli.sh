@@ -99,5 +99,14 @@ ls "$work/series/data/"*.dat | "$cli" batch --template "$corpus/pycrysfml-ce1.pc
 : > "$work/empty.txt"
 expect 1 "batch without data" -- "$cli" batch --template "$corpus/pycrysfml-ce1.pcr" --data-list "$work/empty.txt" --out "$work/none"
 
+# from-cif: the window's import, to standard output or into a phase of a template.
+cif=$2/cif/amcsd_0003397_NaCl.cif
+expect 0 "from-cif" -- "$cli" from-cif "$cif" -o "$work/nacl.pcr"
+grep -q "Please check" "$work/err" && ok || bad "from-cif: no notes on stderr"
+"$cli" show "$work/nacl.pcr" | grep -qx 'phases\[1\]\.spaceGroup = F m -3 m' && ok || bad "from-cif: space group"
+expect 0 "from-cif into phase 2" -- "$cli" from-cif "$cif" --template "$corpus/pycrysfml-dy.pcr" --phase 2 -o "$work/dy-nacl.pcr"
+"$cli" show "$work/dy-nacl.pcr" | grep -qx 'phases\[2\]\.atoms\[2\]\.label = Cl' && ok || bad "from-cif: phase 2 atoms"
+expect 1 "from-cif of a missing file" -- "$cli" from-cif "$work/none.cif"
+
 echo "cli: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

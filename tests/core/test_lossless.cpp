@@ -373,3 +373,46 @@ TEST(Lossless, AValueWithMoreDecimalsThanNeededIsReplacedWhole) {
 
 }  // namespace
 }  // namespace qv
+
+// The CIF import without a window is the window's import, byte for byte; into an opened
+// file it changes the lines of the phase it fills.
+#include "cifdocument.h"
+
+namespace qv {
+namespace {
+
+TEST(CifDocument, IsTheWindowsImport) {
+    for (const char* cif : {"amcsd_0003397_NaCl.cif", "cod_2013551_MgI2.cif", "cod_2202108_P21c.cif"}) {
+        SCOPED_TRACE(cif);
+        const std::string path = std::string(QV_CORPUS_DIR) + "/cif/" + cif;
+        test::FormFixture fx;
+        ASSERT_TRUE(fx.form.ImportCif(Slurp(path), path));
+        const CifDocumentResult r = DocumentFromCif(path, nullptr, 1);
+        ASSERT_TRUE(r.ok) << r.text;
+        EXPECT_EQ(Write(r.document), test::PcrBytes(fx.form));
+        EXPECT_EQ(r.text, fx.host.infos.back().first);
+    }
+}
+
+TEST(CifDocument, FillsOnePhaseOfAnOpenedFile) {
+    const std::string cif = std::string(QV_CORPUS_DIR) + "/cif/amcsd_0003397_NaCl.cif";
+    PcrReadResult templ = Read(Slurp(kPcrCorpus / "pycrysfml-dy.pcr"));
+    ASSERT_TRUE(templ.ok);
+    const CifDocumentResult r = DocumentFromCif(cif, &templ.document, 2);
+    ASSERT_TRUE(r.ok) << r.text;
+    const std::string saved = Write(r.document);
+    PcrReadResult back = Read(saved);
+    ASSERT_TRUE(back.ok) << back.error.Text();
+    EXPECT_EQ(back.document.phases[1].spaceGroup, "F m -3 m");
+    EXPECT_EQ(back.document.phases[1].atoms.size(), 2u);
+    EXPECT_EQ(back.document.phases[0].atoms.size(), 5u);
+    // Everything before phase 2 is as it was.
+    const std::string text = Slurp(kPcrCorpus / "pycrysfml-dy.pcr");
+    const size_t phase2 = text.find("!  Data for PHASE number:   2");
+    EXPECT_EQ(saved.substr(0, phase2), text.substr(0, phase2));
+    EXPECT_FALSE(DocumentFromCif(cif, &templ.document, 9).ok);
+    EXPECT_FALSE(DocumentFromCif("/nonexistent.cif", nullptr, 1).ok);
+}
+
+}  // namespace
+}  // namespace qv

@@ -82,5 +82,19 @@ class Module(unittest.TestCase):
         self.assertFalse(os.path.exists(self.path("bad.pcr")))
 
 
+    def test_phase_from_cif_is_the_windows_import(self):
+        cif = os.environ["QV_CORPUS_DIR"] + "/cif/amcsd_0003397_NaCl.cif"
+        doc, notes = quorvane.phase_from_cif(cif)
+        self.assertEqual(doc.phases[1].spaceGroup, "F m -3 m")
+        self.assertEqual(doc.phases[1].atoms[2].label, "Cl")
+        self.assertIn("Please check", notes)
+        templ = quorvane.read_pcr(CORPUS + "/pycrysfml-dy.pcr")
+        doc, _ = quorvane.phase_from_cif(cif, templ, phase=2)
+        self.assertEqual(doc["phases[2].atoms[1].label"], "Na")
+        self.assertEqual(doc["phases[1].atoms[1].label"], templ["phases[1].atoms[1].label"])
+        with self.assertRaises(ValueError):
+            quorvane.phase_from_cif(self.path("none.cif"))
+
+
 if __name__ == "__main__":
     unittest.main()
