@@ -88,6 +88,7 @@ struct PcrSource {
     std::vector<PcrBlock> atoms;   // one per phase
     PcrBlock phases;               // the phase blocks; end: where a new phase goes
     uint32_t pointsAt = 0;         // where a first background or excluded list would go
+    uint32_t bom = 0;              // bytes of a UTF-8 byte-order mark before the first line
     int32_t nba = 0;               // the background kind read
     // The lines of a background of no points (Nba <= 0) with their heading, and where the
     // lines of the polynomial go (after the zero-point line); known at constant wavelength.

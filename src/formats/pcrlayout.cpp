@@ -1109,18 +1109,25 @@ PcrReadResult ReadPcr(std::istream& in) {
     const size_t stop = std::min(all.find('\x1a'), all.size());
     std::vector<Reader::Span> lines;
     int number = 0;
-    for (size_t at = 0; at < stop;) {
+    // A UTF-8 byte-order mark is no part of the title; it is written back before it.
+    const size_t bom = all.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    src.bom = static_cast<uint32_t>(bom);
+    for (size_t at = bom; at < stop;) {
         size_t nl = all.find('\n', at);
         if (nl == std::string::npos || nl >= stop) nl = stop;
         size_t size = nl - at;
         uint32_t eol = nl < stop ? 1 : 0;
         if (size > 0 && all[at + size - 1] == '\r') --size, eol += 1;
         src.lines.push_back({at, static_cast<uint32_t>(size), eol});
-        // A NUL ends a line's text, as it ends every text this program writes.
+        // A NUL is in no text file: such a file is refused with its line (UTF-16 files
+        // are the common case), rather than read up to the NUL.
         std::string_view text(all.data() + at, size);
-        const size_t nul = text.find('\0');
-        const size_t used = nul == std::string_view::npos ? size : nul;
-        text = text.substr(0, used);
+        if (text.find('\0') != std::string_view::npos) {
+            result.error = {number + 1, false,
+                            "a NUL byte: this is not a text file (a file in UTF-16 must be saved as Latin-1 or UTF-8)"};
+            return result;
+        }
+        const size_t used = size;
         const size_t first = text.find_first_not_of(" \t");
         const bool comment = first != std::string::npos && text[first] == '!';
         lines.push_back({++number, at, used, comment});
@@ -1301,7 +1308,8 @@ std::string PatchLine(std::string_view line, std::vector<Edit>& edits) {
             out += e.text;
         } else {
             out += e.text;
-            if (e.text.size() < width) {
+            // A text that ends its line (a title, a name) takes no blanks after it.
+            if (e.text.size() < width && next < line.size()) {
                 out.append(width - e.text.size(), ' ');
             } else {
                 size_t take = e.text.size() - width;
@@ -1561,6 +1569,7 @@ void WritePcrEdited(const PcrDocument& doc, TextSink& out) {
 
     std::string text;
     text.reserve(src.text.size() + 1024);
+    text.append(src.text, 0, src.bom);
     for (size_t i = 0; i <= n; ++i) {
         if (!insert[i].empty()) {
             // A last line without its line end gets one before new lines follow it.

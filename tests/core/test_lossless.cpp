@@ -416,3 +416,38 @@ TEST(CifDocument, FillsOnePhaseOfAnOpenedFile) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// A byte-order mark is kept but is no part of the title; a NUL byte refuses the file
+// with its line; a count that is not a whole number is refused, not read up to its point.
+TEST(Lossless, ByteOrderMarkNulAndCountsThatAreNoWholeNumbers) {
+    const std::string text = Slurp(kPcrCorpus / "pycrysfml-ce1.pcr");
+    PcrReadResult bom = Read("\xEF\xBB\xBF" + text);
+    ASSERT_TRUE(bom.ok) << bom.error.Text();
+    EXPECT_EQ(bom.document.comment, " CeO2 CSIRO Test 25-143");
+    EXPECT_EQ(Write(bom.document), "\xEF\xBB\xBF" + text);
+    bom.document.comment = "CeO2";
+    EXPECT_EQ(Write(bom.document).substr(0, 14), "\xEF\xBB\xBF" "COMM CeO2\r\n");
+
+    std::string nul = text;
+    nul.insert(nul.find("!Ipr"), std::string("x\0y\n", 4));
+    PcrReadResult r = Read(nul);
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.error.Text().substr(0, 20), "line 7: a NUL byte: ");
+
+    for (const char* count : {"2.9", "4294967298", "1e2"}) {
+        SCOPED_TRACE(count);
+        std::string bad = text;
+        const std::string line = "   0   5   1   0";
+        ASSERT_NE(bad.find(line), std::string::npos);
+        bad.replace(bad.find(line), line.size(), std::string("   0   5   ") + count + "   0");
+        PcrReadResult c = Read(bad);
+        ASSERT_FALSE(c.ok);
+        EXPECT_EQ(c.error.Text(), std::string("line 5: Nph: a whole number expected, found ") + count);
+    }
+}
+
+}  // namespace
+}  // namespace qv
