@@ -451,3 +451,31 @@ TEST(Lossless, ByteOrderMarkNulAndCountsThatAreNoWholeNumbers) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Every file the window writes opens again, whatever its Job, and with Cry set.
+TEST(Lossless, EveryJobTheWindowOffersSavesAFileThatOpens) {
+    test::FormFixture probe;
+    const int jobs = static_cast<int>(probe.form.ComboBox(1).Items().size());
+    ASSERT_GE(jobs, 6);
+    for (int job = 0; job < jobs; ++job) {
+        for (const char* cry : {"0", "1"}) {
+            SCOPED_TRACE(std::string(probe.form.ComboBox(1).Items()[static_cast<size_t>(job)]) + ", Cry " + cry);
+            test::FormFixture fx;
+            fx.form.ComboBox(1).UserPick(job);
+            fx.form.Edit(9).SetText(cry);
+            fx.form.Edit(22).SetText("7");
+            const std::string saved = test::PcrBytes(fx.form);
+            test::TempDir dir;
+            test::FormFixture again;
+            ASSERT_TRUE(again.form.OpenPcr(dir.Write("run.pcr", saved))) << again.host.infos.front().first;
+            EXPECT_EQ(again.form.Edit(22).Text(), "7");
+            EXPECT_EQ(test::PcrBytes(again.form), saved);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv
