@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -201,6 +202,20 @@ int Batch(const std::string& templ, const std::vector<std::string>& data, const 
     }
     std::string list;
     const fs::path dir = fs::absolute(outDir);
+    // Each data file makes a file of its own, and none overwrites the template.
+    {
+        std::vector<std::string> stems;
+        for (const std::string& d : data) stems.push_back(fs::path(d).stem().string());
+        std::vector<std::string> sorted = stems;
+        std::sort(sorted.begin(), sorted.end());
+        const auto dup = std::adjacent_find(sorted.begin(), sorted.end());
+        if (dup != sorted.end())
+            throw Failure{kProblems, "batch: two data files are named " + *dup + "; each would make " + *dup + ".pcr"};
+        std::error_code same;
+        for (const std::string& stem : stems)
+            if (fs::equivalent(dir / (stem + ".pcr"), templ, same))
+                throw Failure{kProblems, "batch: " + (dir / (stem + ".pcr")).string() + " is the template"};
+    }
     for (const std::string& d : data) {
         PcrDocument doc = base;
         const fs::path file = fs::absolute(d);

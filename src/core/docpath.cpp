@@ -129,11 +129,9 @@ std::string Index(const char* list, size_t i) { return std::string(list) + "[" +
 
 std::vector<DocValue> DocumentValues(PcrDocument& doc) {
     std::vector<DocValue> out;
-    Add(out, "title", doc.comment);
-    if (doc.hasFileNames) {
-        Add(out, "files.dat", doc.datFile);
-        Add(out, "files.pcr", doc.pcrFile);
-    }
+    if (PcrHoldsText(doc, kPcrTitle)) Add(out, "title", doc.comment);
+    if (doc.hasFileNames && PcrHoldsText(doc, kPcrFiles)) Add(out, "files.dat", doc.datFile);
+    if (doc.hasFileNames && PcrHoldsText(doc, kPcrFiles - 1)) Add(out, "files.pcr", doc.pcrFile);
     for (const GlobalInt& g : GlobalInts())
         if (PcrHolds(doc, g.m)) Add(out, std::string("control.") + g.name, doc.*g.m, g.settable);
     for (const GlobalReal& g : GlobalReals()) {
@@ -230,6 +228,7 @@ std::string EditByPath(PcrDocument& doc, const std::string& assignment) {
         if (!v.settable) return path + " follows its list and cannot be set";
         if (v.kind == PathKind::Text) {
             if (op != '=') return path + " is a text: only = applies";
+            if (text.find_first_of("\r\n") != std::string::npos) return path + ": a text holds no line end";
             *v.text = text;
             return {};
         }
@@ -237,6 +236,7 @@ std::string EditByPath(PcrDocument& doc, const std::string& assignment) {
         if (!ReadDataReal(text, number)) return path + ": \"" + text + "\" is not a number";
         const double old = v.kind == PathKind::Integer ? static_cast<double>(*v.integer) : *v.real;
         const double result = op == '+' ? old + number : op == '*' ? old * number : number;
+        if (!std::isfinite(result)) return path + ": the result is not a finite number";
         if (v.kind == PathKind::Integer) {
             if (result != std::floor(result) || std::fabs(result) > 2147483647.0)
                 return path + ": " + ShowNumber(result) + " is not a whole number";

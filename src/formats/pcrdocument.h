@@ -76,6 +76,9 @@ struct PcrBlock {
     std::vector<uint32_t> starts;
     uint32_t end = 0;
     bool present = false;
+    // Atoms only: lines in this program's layout, one atom line and one code line each
+    // (no magnetic columns, no anisotropic or moment lines), so that atoms can be added.
+    bool plain = true;
 };
 
 // The text a document was read from, and where each of its values stands in it, so that
@@ -189,6 +192,9 @@ bool PcrHolds(const PcrDocument& doc, int phase, int32_t PcrPhase::*m);
 bool PcrHolds(const PcrDocument& doc, int phase, double PcrPhase::*m);
 // Whether background point (from 0) has a code column in the file.
 bool PcrHoldsPointCode(const PcrDocument& doc, size_t point);
+// Whether the file holds a text of the document (kPcrTitle, kPcrFiles or kPcrFiles - 1
+// for the PCR name): a file without a files line has no place for the names.
+bool PcrHoldsText(const PcrDocument& doc, int32_t col);
 // The same for a refinement code (or a background coefficient) at index of its array.
 bool PcrHoldsCode(const PcrDocument& doc, PcrCodes PcrDocument::*m, int index);
 bool PcrHoldsCode(const PcrDocument& doc, int phase, PcrCodes PcrPhase::*m, int index);

@@ -732,6 +732,7 @@ void ReadAtoms(Reader& r, PcrPhase& ph, int k, size_t end, bool magnetic) {
         r.item_ = -1;
         ph.atoms.push_back(std::move(atom));
     }
+    r.src_->atoms.back().plain = !magnetic && !extras;
     if (magnetic) r.notes_.push_back(phase + "the magnetic atom parameters (Mag, Vek, moments)");
     if (extras) r.notes_.push_back(phase + "anisotropic or magnetic atom lines");
     if (flags) r.notes_.push_back(phase + "the atom columns In, Fin, N_t and Spc");
@@ -1208,8 +1209,9 @@ std::string FormatLike(double v, std::string_view old, bool integer) {
         const size_t stop = e == std::string_view::npos ? old.size() : e;
         decimals = static_cast<int>(stop > dot ? stop - dot - 1 : 0);
     }
-    const bool exponent = e != std::string_view::npos;
     const bool single = std::isfinite(v) && static_cast<double>(static_cast<float>(v)) == v;
+    // A huge value in fixed notation would be hundreds of digits wide: exponent form.
+    const bool exponent = e != std::string_view::npos || (std::isfinite(v) && std::fabs(v) >= 1e15);
     std::string t;
     // Seventeen decimals and more read back any value: a longer run of digits is not kept.
     for (int d = std::min(decimals, 17); d <= 17; ++d) {
@@ -1242,6 +1244,9 @@ bool SpanEdit(const PcrDocument& doc, const PcrSpan& span, std::string_view old,
         out.number = false;
         if (v == old) return false;
         out.text = v;
+        // A title line that was "COMM" alone gets its blank.
+        if (span.scope == PcrScope::Global && span.col == kPcrTitle && old.empty() && span.begin == 4 && !v.empty())
+            out.text = " " + v;
         return true;
     };
     const auto phase = static_cast<size_t>(span.phase);
@@ -1305,6 +1310,10 @@ std::string PatchLine(std::string_view line, std::vector<Edit>& edits) {
             } else {
                 out.append(width - e.text.size(), ' ');
             }
+            // A value that was run together with the one before it at its sign needs a
+            // blank before it when it has no sign.
+            if (!out.empty() && out.back() != ' ' && out.back() != '\t' && e.text[0] != '-' && e.text[0] != '+')
+                out += ' ';
             out += e.text;
         } else {
             out += e.text;
@@ -1347,6 +1356,15 @@ protected:
 }  // namespace
 
 std::string PcrWordRefusal(const PcrDocument& doc) {
+    // A line end inside a text would make lines of it.
+    auto control = [](const std::string& t) {
+        return std::any_of(t.begin(), t.end(), [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+    };
+    if (control(doc.comment) || control(doc.datFile) || control(doc.pcrFile))
+        return "The title or a file name holds a line end";
+    for (size_t p = 0; p < doc.phases.size(); ++p)
+        if (control(doc.phases[p].name) || control(doc.phases[p].spaceGroup))
+            return "Phase " + FormatInt(static_cast<int32_t>(p + 1)) + ": the name or the space group holds a line end";
     int k = 0;
     for (const PcrPhase& ph : doc.phases) {
         ++k;
@@ -1409,6 +1427,8 @@ const std::vector<Governing>& GoverningCodes() {
         {"Nsc", &D::nsc, nullptr, false, "the scattering-factor lines"},
         {"Nre", &D::nre, nullptr, false, "the lines of limits for selected parameters"},
         {"MORE", &D::zeroMore, nullptr, false, "the lines after the zero point"},
+        {"Dis", nullptr, &P::dis, false, "the distance-restraint lines"},
+        {"Ang", nullptr, &P::ang, false, "the angle-restraint lines"},
         {"Jbt", nullptr, &P::jbt, false, "the atom lines"},
         {"Isy", nullptr, &P::isy, false, "the symmetry lines"},
         {"Str", nullptr, &P::str, false, "the strain or size lines"},
@@ -1445,6 +1465,31 @@ std::string PcrEditRefusal(const PcrDocument& doc) {
         return "Job cannot change between constant wavelength and time of flight in a file that was opened: the "
                "file's instrument and profile lines are of the other kind. Start a new file for that.";
     const size_t readPhases = src.phases.starts.size();
+    for (size_t k = 0; k < doc.phases.size() && k < readPhases && k < src.atoms.size() && k < doc.phases.size(); ++k) {
+        const PcrBlock& atoms = src.atoms[k];
+        const std::string phase = "Phase " + FormatInt(static_cast<int32_t>(k + 1)) + ": ";
+        if (!atoms.plain && doc.phases[k].atoms.size() > atoms.starts.size())
+            return phase + "atoms cannot be added to a phase whose atom lines carry magnetic, anisotropic or "
+                           "moment values: a new atom would lack them.";
+        // A new type in a slot of such a phase would keep the old atom's further lines.
+        if (!atoms.plain)
+            for (const PcrSpan& s : src.spans)
+                if (s.scope == PcrScope::Atom && s.phase == static_cast<int>(k) && !s.row && s.col == kPcrType &&
+                    static_cast<size_t>(s.item) < doc.phases[k].atoms.size() &&
+                    doc.phases[k].atoms[static_cast<size_t>(s.item)].type !=
+                        std::string_view(src.text).substr(src.lines[s.line].at + s.begin, s.end - s.begin))
+                    return phase + "atom " + FormatInt(s.item + 1) +
+                           " cannot change its type: its magnetic, anisotropic or moment lines are kept as read.";
+        // The symmetry lines that Isy announces belong to the space group read.
+        double isy = 0;
+        if (ReadValueOf<P>(doc, PcrScope::Phase, static_cast<int>(k), &P::isy, isy) && isy != 0)
+            for (const PcrSpan& s : src.spans)
+                if (s.scope == PcrScope::Phase && s.phase == static_cast<int>(k) && !s.row && s.col == kPcrSpaceGroup &&
+                    doc.phases[k].spaceGroup !=
+                        std::string_view(src.text).substr(src.lines[s.line].at + s.begin, s.end - s.begin))
+                    return phase + "the space group cannot change while Isy = " + FormatInt(static_cast<int32_t>(isy)) +
+                           ": the symmetry lines that follow it are kept as read.";
+    }
     if (doc.multiPattern) {
         if (doc.phases.size() != readPhases)
             return "The number of phases of a multi-pattern file cannot change here: each phase has lines for "
@@ -1453,6 +1498,9 @@ std::string PcrEditRefusal(const PcrDocument& doc) {
             return "The background points and excluded regions of a multi-pattern file are kept as read; their "
                    "counts cannot change here.";
     }
+    if (doc.phases.size() > readPhases && (doc.tof || doc.integrated))
+        return "A phase cannot be added to a time-of-flight or single-crystal file that was opened: its profile "
+               "lines are of a kind this program does not write.";
     const bool readPoints = src.background.present;
     const bool sameKind = (doc.nba > 0) == readPoints && (readPoints || doc.nba == src.nba);
     // Points and the polynomial replace each other, as does either for a kind of no
@@ -1622,6 +1670,13 @@ bool PcrHoldsPointCode(const PcrDocument& doc, size_t point) {
     if (!doc.Opened()) return true;
     for (const PcrSpan& s : doc.Source().spans)
         if (s.scope == PcrScope::Background && s.item == static_cast<int32_t>(point) && s.col == 2) return true;
+    return false;
+}
+
+bool PcrHoldsText(const PcrDocument& doc, int32_t col) {
+    if (!doc.Opened()) return true;
+    for (const PcrSpan& s : doc.Source().spans)
+        if (s.scope == PcrScope::Global && !s.row && s.col == col) return true;
     return false;
 }
 

@@ -93,6 +93,15 @@ grep -qx 'control\.NCY = 6' "$work/show20" && grep -qx 'phases\[1\]\.cell\.a = 5
   grep -qx 'files\.pcr = run_20K' "$work/show20" && grep -q '^title = .*run_20K$' "$work/show20" && ok || bad "batch: values of run_20K"
 "$cli" show "$work/series/out/run_30K.pcr" | grep -qx 'phases\[1\]\.cell\.a = 5\.412223' && ok || bad "batch: run_30K took a CSV row"
 [ "$(changed_lines "$corpus/pycrysfml-ce1.pcr" "$work/series/out/run_10K.pcr")" -eq 4 ] && ok || bad "batch changed other lines"
+# Two data files of one name would make one PCR file twice; the template is never overwritten.
+mkdir -p "$work/twice/a" "$work/twice/b"
+touch "$work/twice/a/run.dat" "$work/twice/b/run.dat"
+expect 1 "batch of two files named alike" -- "$cli" batch --template "$corpus/pycrysfml-ce1.pcr" \
+  --data "$work/twice/a/run.dat" "$work/twice/b/run.dat" --out "$work/twice/out"
+cp "$corpus/pycrysfml-ce1.pcr" "$work/twice/run.pcr"
+expect 1 "batch over its template" -- "$cli" batch --template "$work/twice/run.pcr" --data "$work/twice/a/run.dat" \
+  --out "$work/twice"
+cmp -s "$work/twice/run.pcr" "$corpus/pycrysfml-ce1.pcr" && ok || bad "batch overwrote its template"
 # The data files named in a list, as for more names than a command line holds.
 ls "$work/series/data/"*.dat | "$cli" batch --template "$corpus/pycrysfml-ce1.pcr" --data-list - --out "$work/listed" >/dev/null &&
   cmp -s "$work/listed/runs.txt" "$work/series/out/runs.txt" && ok || bad "batch --data-list"
@@ -104,8 +113,11 @@ cif=$2/cif/amcsd_0003397_NaCl.cif
 expect 0 "from-cif" -- "$cli" from-cif "$cif" -o "$work/nacl.pcr"
 grep -q "Please check" "$work/err" && ok || bad "from-cif: no notes on stderr"
 "$cli" show "$work/nacl.pcr" | grep -qx 'phases\[1\]\.spaceGroup = F m -3 m' && ok || bad "from-cif: space group"
-expect 0 "from-cif into phase 2" -- "$cli" from-cif "$cif" --template "$corpus/pycrysfml-dy.pcr" --phase 2 -o "$work/dy-nacl.pcr"
-"$cli" show "$work/dy-nacl.pcr" | grep -qx 'phases\[2\]\.atoms\[2\]\.label = Cl' && ok || bad "from-cif: phase 2 atoms"
+expect 0 "from-cif into phase 1" -- "$cli" from-cif "$cif" --template "$corpus/pycrysfml-dy.pcr" --phase 1 -o "$work/dy-nacl.pcr"
+"$cli" show "$work/dy-nacl.pcr" | grep -qx 'phases\[1\]\.atoms\[2\]\.label = Cl' && ok || bad "from-cif: phase 1 atoms"
+# Phase 2 is magnetic: its atoms keep moment columns a CIF does not give.
+expect 1 "from-cif into a magnetic phase" -- "$cli" from-cif "$cif" --template "$corpus/pycrysfml-dy.pcr" --phase 2 -o "$work/dy-mag.pcr"
+grep -q "cannot change its type" "$work/err" && ok || bad "from-cif into a magnetic phase: $(cat "$work/err")"
 expect 1 "from-cif of a missing file" -- "$cli" from-cif "$work/none.cif"
 
 echo "cli: $passed passed, $failed failed"

@@ -66,8 +66,8 @@ TEST(DocPath, EveryValueOfEveryCorpusFileSetsInItsOneLine) {
             ASSERT_EQ(EditByPath(edited, v.path + "+=1"), "");
             // A code that decides which lines the file has cannot change in it.
             if (!PcrEditRefusal(edited).empty()) {
-                static const char* const kGoverning[] = {"Job", "Cry", "Res", "Nsc", "Nre", "Jbt", "Isy", "Str",
-                                                         "Furth", "Nvk", "More"};
+                static const char* const kGoverning[] = {"Job", "Cry", "Res", "Nsc", "Nre", "Dis", "Ang", "Jbt",
+                                                         "Isy", "Str", "Furth", "Nvk", "More"};
                 EXPECT_TRUE(std::any_of(std::begin(kGoverning), std::end(kGoverning), [&](const char* g) {
                     return v.path.size() >= std::strlen(g) && v.path.compare(v.path.size() - std::strlen(g), std::string::npos, g) == 0;
                 })) << PcrEditRefusal(edited);
@@ -110,6 +110,53 @@ TEST(DocPath, EditsThatCannotApplySayWhy) {
     EXPECT_EQ(doc.phases[0].a, 2.5);
     EXPECT_EQ(EditByPath(doc, "control.NCY+=4"), "");
     EXPECT_EQ(doc.ncy, 5);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+PcrDocument Corpus(const char* name) {
+    std::istringstream in(Slurp(std::filesystem::path(QV_CORPUS_DIR) / "pcr" / name));
+    PcrReadResult r = ReadPcr(in);
+    EXPECT_TRUE(r.ok) << name;
+    return r.document;
+}
+
+PcrDocument Reread(const PcrDocument& doc) {
+    std::istringstream in(Write(doc));
+    PcrReadResult r = ReadPcr(in);
+    EXPECT_TRUE(r.ok) << r.error.Text();
+    return r.document;
+}
+
+// Edits whose text would have broken the file: a value run together with the one before
+// it, a title line that was "COMM" alone, a huge value, a line end in a text.
+TEST(DocPath, EditsKeepTheFileReadable) {
+    PcrDocument dy = Corpus("pycrysfml-dy.pcr");  // "-0.50000 0.00000-0.25030" in phase 2
+    ASSERT_EQ(EditByPath(dy, "phases[2].atoms[3].z=1.234567"), "");
+    EXPECT_EQ(Reread(dy).phases[1].atoms[2].z, 1.234567);
+    EXPECT_EQ(Reread(dy).phases[1].atoms[2].y, 0.0);
+
+    PcrDocument ce = Corpus("pycrysfml-ce1.pcr");
+    ASSERT_EQ(EditByPath(ce, "phases[1].cell.a=1e300"), "");
+    EXPECT_LT(Write(ce).size(), Write(Corpus("pycrysfml-ce1.pcr")).size() + 40);
+    EXPECT_EQ(Reread(ce).phases[0].a, 1e300);
+    EXPECT_EQ(EditByPath(ce, "phases[1].cell.a*=1e308"), "phases[1].cell.a: the result is not a finite number");
+    EXPECT_EQ(EditByPath(ce, "title=a\nb"), "title: a text holds no line end");
+
+    std::string bare = Slurp(std::filesystem::path(QV_CORPUS_DIR) / "pcr" / "pycrysfml-ce1.pcr");
+    bare.replace(0, bare.find('\r'), "COMM");
+    std::istringstream in(bare);
+    PcrDocument comm = ReadPcr(in).document;
+    ASSERT_EQ(EditByPath(comm, "title=Sample"), "");
+    EXPECT_EQ(Write(comm).substr(0, 13), "COMM Sample\r\n");
+
+    // A file whose files line names no DAT file has no place for one.
+    PcrDocument mn = Corpus("cryspy-Mnpyrol_30K_BS.pcr");
+    EXPECT_EQ(EditByPath(mn, "files.dat=new.dat"), "no value files.dat in this file");
 }
 
 }  // namespace

@@ -296,7 +296,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"deps-pycrysfml-Al2O3_tof.pcr", [](TForm1& f) { f.Edit(66).SetText("0.5"); },
                 "has no line for these values"},
         Refusal{"deps-pycrysfml-tmpl_one_bank.pcr", [](TForm1& f) { f.ComboBox3.UserPick(1); },
-                "The number of phases of a multi-pattern file cannot change"}));
+                "The number of phases of a multi-pattern file cannot change"},
+        Refusal{"deps-pycrysfml-Al2O3_tof.pcr", [](TForm1& f) { f.ComboBox3.UserPick(1); },
+                "A phase cannot be added to a time-of-flight or single-crystal file"},
+        Refusal{"pycrysfml-dy.pcr",
+                [](TForm1& f) {
+                    f.SelectPhase(2);
+                    f.Edit38.SetText("8");
+                    for (int c = 1; c <= 5; ++c) f.StringGrid3.SetCell(c, 8, c <= 2 ? "Mn9" : "0.1");
+                },
+                "Phase 2: atoms cannot be added to a phase whose atom lines carry magnetic"}));
 
 }  // namespace
 }  // namespace qv
@@ -398,18 +407,23 @@ TEST(CifDocument, FillsOnePhaseOfAnOpenedFile) {
     const std::string cif = std::string(QV_CORPUS_DIR) + "/cif/amcsd_0003397_NaCl.cif";
     PcrReadResult templ = Read(Slurp(kPcrCorpus / "pycrysfml-dy.pcr"));
     ASSERT_TRUE(templ.ok);
-    const CifDocumentResult r = DocumentFromCif(cif, &templ.document, 2);
+    const CifDocumentResult r = DocumentFromCif(cif, &templ.document, 1);
     ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(PcrEditRefusal(r.document), "");
     const std::string saved = Write(r.document);
     PcrReadResult back = Read(saved);
     ASSERT_TRUE(back.ok) << back.error.Text();
-    EXPECT_EQ(back.document.phases[1].spaceGroup, "F m -3 m");
-    EXPECT_EQ(back.document.phases[1].atoms.size(), 2u);
-    EXPECT_EQ(back.document.phases[0].atoms.size(), 5u);
-    // Everything before phase 2 is as it was.
+    EXPECT_EQ(back.document.phases[0].spaceGroup, "F m -3 m");
+    EXPECT_EQ(back.document.phases[0].atoms.size(), 2u);
+    EXPECT_EQ(back.document.phases[1].atoms.size(), 7u);
+    // Everything from phase 2 on is as it was.
     const std::string text = Slurp(kPcrCorpus / "pycrysfml-dy.pcr");
     const size_t phase2 = text.find("!  Data for PHASE number:   2");
-    EXPECT_EQ(saved.substr(0, phase2), text.substr(0, phase2));
+    EXPECT_EQ(saved.substr(saved.find("!  Data for PHASE number:   2")), text.substr(phase2));
+    // Phase 2 is magnetic: its atoms keep moment columns that a CIF does not give.
+    const CifDocumentResult magnetic = DocumentFromCif(cif, &templ.document, 2);
+    ASSERT_TRUE(magnetic.ok);
+    EXPECT_NE(PcrEditRefusal(magnetic.document).find("cannot change its type"), std::string::npos);
     EXPECT_FALSE(DocumentFromCif(cif, &templ.document, 9).ok);
     EXPECT_FALSE(DocumentFromCif("/nonexistent.cif", nullptr, 1).ok);
 }

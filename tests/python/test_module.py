@@ -89,9 +89,10 @@ class Module(unittest.TestCase):
         self.assertEqual(doc.phases[1].atoms[2].label, "Cl")
         self.assertIn("Please check", notes)
         templ = quorvane.read_pcr(CORPUS + "/pycrysfml-dy.pcr")
-        doc, _ = quorvane.phase_from_cif(cif, templ, phase=2)
-        self.assertEqual(doc["phases[2].atoms[1].label"], "Na")
-        self.assertEqual(doc["phases[1].atoms[1].label"], templ["phases[1].atoms[1].label"])
+        doc, _ = quorvane.phase_from_cif(cif, templ, phase=1)
+        self.assertEqual(doc["phases[1].atoms[1].label"], "Na")
+        self.assertEqual(doc["phases[2].atoms[1].label"], templ["phases[2].atoms[1].label"])
+        self.assertEqual(quorvane.check(doc), [])
         with self.assertRaises(ValueError):
             quorvane.phase_from_cif(self.path("none.cif"))
 
