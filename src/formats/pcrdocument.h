@@ -129,7 +129,8 @@ struct PcrDocument {
     std::array<double, 8> bgCoefficients{};
     PcrCodes bgCodes{};
     std::vector<PcrPhase> phases;
-    // What the file holds that the document does not carry, one entry per kind, in file order.
+    // The parts of the file that no value of the document carries, one entry per kind, in
+    // file order; writing keeps them as read (the same list as source->kept).
     std::vector<std::string> notKept;
     // The file this document was read from, shared by its copies (it never changes); null
     // for a document made in the window.
@@ -161,8 +162,9 @@ struct PcrReadResult {
     PcrError error;
 };
 
-// Reads a single-pattern constant-wavelength PCR file, written by this program, by
-// FullProf or by hand in FullProf's commented layout. Lines end in LF or CR LF.
+// Reads a PCR file written by this program, by FullProf or by hand in FullProf's commented
+// layout: constant wavelength or time of flight, one pattern or several, powder or
+// integrated data. Each line keeps its own line end (LF or CR LF).
 PcrReadResult ReadPcr(std::istream& in);
 
 // Writes the document. A document read from a file is written as that file with each
