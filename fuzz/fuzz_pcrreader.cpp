@@ -4,22 +4,9 @@
 #include <sstream>
 #include <string>
 
+#include "fuzzpcr.h"
 #include "pcrdocument.h"
 #include "textsink.h"
-
-namespace {
-
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
-std::string Written(const qv::PcrDocument& doc) {
-    qv::StringSink sink;
-    qv::WritePcr(doc, sink);
-    return sink.Bytes();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -6,37 +6,16 @@
 #include <string>
 
 #include "docpath.h"
+#include "fuzzpcr.h"
 #include "numtext.h"
 #include "pcrdocument.h"
 #include "textsink.h"
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
-std::string Written(const qv::PcrDocument& doc) {
-    qv::StringSink sink;
-    qv::WritePcr(doc, sink);
-    return sink.Bytes();
-}
-
 size_t Lines(const std::string& s) {
     size_t n = 1;
     for (char c : s) n += c == '\n';
-    return n;
-}
-
-size_t LinesDiffering(const std::string& a, const std::string& b) {
-    std::istringstream x(a), y(b);
-    std::string la, lb;
-    size_t n = 0;
-    while (true) {
-        const bool ga = static_cast<bool>(std::getline(x, la)), gb = static_cast<bool>(std::getline(y, lb));
-        if (!ga && !gb) break;
-        if (ga != gb || la != lb) ++n;
-    }
     return n;
 }
 

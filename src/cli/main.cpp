@@ -19,11 +19,11 @@
 
 #include "atomicfile.h"
 #include "cifdocument.h"
-#include "host.h"
 #include "docpath.h"
+#include "host.h"
 #include "numtext.h"
 #include "pcrdocument.h"
-#include "textfile.h"
+#include "pcrfiles.h"
 #include "textsink.h"
 
 #ifndef QV_VERSION
@@ -51,54 +51,31 @@ std::string ReadBytes(const std::string& path) {
         s << std::cin.rdbuf();
         return s.str();
     }
-    qv::TInputFile file;
-    std::string reason;
-    if (!file.Open(path, reason)) throw Failure{kUnreadable, path + ": " + reason};
-    std::istream in(&file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (file.Error()) throw Failure{kUnreadable, path + ": " + std::strerror(file.Error())};
-    return s.str();
+    std::string bytes, reason;
+    if (!qv::ReadFileBytes(path, bytes, reason)) throw Failure{kUnreadable, path + ": " + reason};
+    return bytes;
 }
 
 PcrDocument ReadDocument(const std::string& path) {
-    std::istringstream in(ReadBytes(path));
-    qv::PcrReadResult r = qv::ReadPcr(in);
-    if (!r.ok) {
-        const std::string name = path == "-" ? "<stdin>" : path;
-        throw Failure{kUnreadable, r.error.refused ? name + ": " + r.error.message
-                                                   : name + ":" + qv::FormatInt(r.error.line) + ": " + r.error.message};
-    }
+    qv::PcrFileResult r = qv::ReadPcrBytes(ReadBytes(path), path == "-" ? "<stdin>" : path);
+    if (!r.ok) throw Failure{kUnreadable, r.Text()};
     return std::move(r.document);
-}
-
-std::string Bytes(const PcrDocument& doc) {
-    qv::StringSink sink;
-    qv::WritePcr(doc, sink);
-    return sink.Bytes();
 }
 
 // Writes atomically: the whole new file or the old one. "-" is standard output. sync
 // false: one of a batch, synced with the rest at the end.
 void WriteDocument(const PcrDocument& doc, const std::string& path, bool sync = true) {
-    for (const std::string& refusal : {qv::PcrWordRefusal(doc), qv::PcrEditRefusal(doc)})
-        if (!refusal.empty()) throw Failure{kProblems, path + ": " + refusal};
-    const std::string bytes = Bytes(doc);
+    const std::vector<std::string> problems = qv::SaveProblems(doc);
+    if (!problems.empty()) throw Failure{kProblems, path + ": " + problems.front()};
     if (path == "-") {
-        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        qv::StringSink sink;
+        qv::WritePcr(doc, sink);
+        std::cout.write(sink.Bytes().data(), static_cast<std::streamsize>(sink.Bytes().size()));
         std::cout.flush();
         return;
     }
-    qv::TAtomicFile file(sync);
-    std::string reason;
-    if (!file.Open(path, reason)) throw Failure{kUnreadable, path + ": " + reason};
-    try {
-        file.WriteRaw(bytes);
-    } catch (const std::exception& e) {
-        file.Discard();
-        throw Failure{kUnreadable, path + ": " + e.what()};
-    }
-    if (!file.Commit(reason)) throw Failure{kUnreadable, path + ": " + reason};
+    const std::string error = qv::SavePcrFile(doc, path, sync);
+    if (!error.empty()) throw Failure{kUnreadable, path + ": " + error};
 }
 
 void Edit(PcrDocument& doc, const std::string& file, const std::vector<std::string>& assignments) {
@@ -144,8 +121,7 @@ int Check(const std::vector<std::string>& files, bool json) {
         entry["problems"] = nlohmann::ordered_json::array();
         try {
             const PcrDocument doc = ReadDocument(f);
-            for (const std::string& p : {qv::PcrWordRefusal(doc)}) {
-                if (p.empty()) continue;
+            for (const std::string& p : qv::SaveProblems(doc)) {
                 entry["problems"].push_back(qv::Latin1ToUtf8(p));
                 if (!json) std::cerr << f << ": " << qv::Latin1ToUtf8(p) << "\n";
                 worst = std::max(worst, kProblems);

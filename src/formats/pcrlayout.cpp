@@ -319,10 +319,15 @@ bool IsBlank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
+// Moves b and e inward past blanks and tabs.
+void TrimBounds(std::string_view s, size_t& b, size_t& e) {
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+}
+
+std::string Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    TrimBounds(s, b, e);
     return std::string(s.substr(b, e - b));
 }
 
@@ -619,8 +624,7 @@ void ReadFileNames(Reader& r, size_t end, PcrDocument& doc) {
         const Line& line = r.lines_[i];
         // The span of the trimmed text [b, e) of the line.
         auto trimmed = [&](size_t b, size_t e, int32_t col) {
-            while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
-            while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t')) --e;
+            TrimBounds(t, b, e);
             r.RecordText(line, b, e, PcrScope::Global, col);
             return std::string(t.substr(b, e - b));
         };
@@ -811,8 +815,7 @@ void ReadPhase(Reader& r, PcrPhase& ph, int k, size_t end, const PcrDocument& do
     } else {
         const std::string_view t = nameLine.text;
         size_t b = 0, e = t.size();
-        while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
-        while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t')) --e;
+        TrimBounds(t, b, e);
         ph.name = std::string(t.substr(b, e - b));
         r.RecordText(nameLine, b, e, PcrScope::Phase, kPcrName);
     }
@@ -850,8 +853,7 @@ void ReadPhase(Reader& r, PcrPhase& ph, int k, size_t end, const PcrDocument& do
     } else {
         const std::string_view before = t.substr(0, t.find("<--"));
         size_t b = 0, e = before.size();
-        while (b < e && (before[b] == ' ' || before[b] == '\t')) ++b;
-        while (e > b && (before[e - 1] == ' ' || before[e - 1] == '\t')) --e;
+        TrimBounds(before, b, e);
         ph.spaceGroup = std::string(before.substr(b, e - b));
         r.RecordText(sg, b, e, PcrScope::Phase, kPcrSpaceGroup);
     }
@@ -1391,23 +1393,30 @@ std::string PcrWordRefusal(const PcrDocument& doc) {
 
 namespace {
 
+// The span of the column that match picks, in scope and phase (any phase when below 0).
+template <class T, class Match>
+const PcrSpan* FindColumnSpan(const PcrDocument& doc, PcrScope scope, int phase, Match match) {
+    for (const PcrSpan& s : doc.Source().spans) {
+        if (s.scope != scope || !s.row || (phase >= 0 && s.phase != phase)) continue;
+        if (match(static_cast<const Row<T>*>(s.row)->cols[static_cast<size_t>(s.col)])) return &s;
+    }
+    return nullptr;
+}
+
+template <class T, class M>
+bool IsColumnOf(const Col<T>& c, M T::*m) {
+    if constexpr (std::is_same_v<M, int32_t>)
+        return c.i == m;
+    else
+        return c.r == m;
+}
+
 // The value read for a member, when the file holds it.
 template <class T, class M>
 bool ReadValueOf(const PcrDocument& doc, PcrScope scope, int phase, M T::*m, double& read) {
-    for (const PcrSpan& s : doc.Source().spans) {
-        if (s.scope != scope || !s.row || (phase >= 0 && s.phase != phase)) continue;
-        const Col<T>& c = static_cast<const Row<T>*>(s.row)->cols[static_cast<size_t>(s.col)];
-        bool same = false;
-        if constexpr (std::is_same_v<M, int32_t>)
-            same = c.i == m;
-        else
-            same = c.r == m;
-        if (same) {
-            read = s.read;
-            return true;
-        }
-    }
-    return false;
+    const PcrSpan* s = FindColumnSpan<T>(doc, scope, phase, [m](const Col<T>& c) { return IsColumnOf(c, m); });
+    if (s) read = s->read;
+    return s != nullptr;
 }
 
 // Codes whose value decides which lines the file has; zeroOnly: only a change between 0
@@ -1642,42 +1651,32 @@ namespace {
 
 template <class T, class M>
 bool HeldBy(const PcrDocument& doc, PcrScope scope, int phase, M T::*m) {
-    for (const PcrSpan& s : doc.Source().spans) {
-        if (s.scope != scope || !s.row || (phase >= 0 && s.phase != phase)) continue;
-        const Col<T>& c = static_cast<const Row<T>*>(s.row)->cols[static_cast<size_t>(s.col)];
-        if constexpr (std::is_same_v<M, int32_t>) {
-            if (c.i == m) return true;
-        } else {
-            if (c.r == m) return true;
-        }
-    }
-    return false;
+    return FindColumnSpan<T>(doc, scope, phase, [m](const Col<T>& c) { return IsColumnOf(c, m); });
 }
 
 template <class T>
 bool CodeHeldBy(const PcrDocument& doc, PcrScope scope, int phase, PcrCodes T::*m, int index) {
-    for (const PcrSpan& s : doc.Source().spans) {
-        if (s.scope != scope || !s.row || (phase >= 0 && s.phase != phase)) continue;
-        const Col<T>& c = static_cast<const Row<T>*>(s.row)->cols[static_cast<size_t>(s.col)];
-        if (c.codes == m && c.index == index) return true;
-    }
-    return false;
+    return FindColumnSpan<T>(doc, scope, phase, [&](const Col<T>& c) { return c.codes == m && c.index == index; });
+}
+
+// Whether a span without a row (a text or a point value) matches.
+template <class Match>
+bool HoldsSpan(const PcrDocument& doc, Match match) {
+    if (!doc.Opened()) return true;
+    const auto& spans = doc.Source().spans;
+    return std::any_of(spans.begin(), spans.end(), [&](const PcrSpan& s) { return !s.row && match(s); });
 }
 
 }  // namespace
 
 bool PcrHoldsPointCode(const PcrDocument& doc, size_t point) {
-    if (!doc.Opened()) return true;
-    for (const PcrSpan& s : doc.Source().spans)
-        if (s.scope == PcrScope::Background && s.item == static_cast<int32_t>(point) && s.col == 2) return true;
-    return false;
+    return HoldsSpan(doc, [&](const PcrSpan& s) {
+        return s.scope == PcrScope::Background && s.item == static_cast<int32_t>(point) && s.col == 2;
+    });
 }
 
 bool PcrHoldsText(const PcrDocument& doc, int32_t col) {
-    if (!doc.Opened()) return true;
-    for (const PcrSpan& s : doc.Source().spans)
-        if (s.scope == PcrScope::Global && !s.row && s.col == col) return true;
-    return false;
+    return HoldsSpan(doc, [&](const PcrSpan& s) { return s.scope == PcrScope::Global && s.col == col; });
 }
 
 bool PcrHoldsCode(const PcrDocument& doc, PcrCodes PcrDocument::*m, int index) {

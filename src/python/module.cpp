@@ -4,18 +4,16 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "atomicfile.h"
 #include "cifdocument.h"
 #include "docpath.h"
 #include "host.h"
 #include "numtext.h"
 #include "pcrdocument.h"
-#include "textfile.h"
+#include "pcrfiles.h"
 #include "textsink.h"
 
 namespace py = pybind11;
@@ -104,38 +102,22 @@ struct PathProxy {
     void SetAttr(const std::string& name, const Value& v) const { document->Set(Child(name), v); }
 };
 
-std::string ReadBytes(const std::string& path) {
-    qv::TInputFile file;
-    std::string reason;
-    if (!file.Open(path, reason)) throw PcrFileError{path, 0, reason};
-    std::istream in(&file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 Document ReadPcrFile(const std::string& path) {
-    std::istringstream in(ReadBytes(path));
-    qv::PcrReadResult r = qv::ReadPcr(in);
-    if (!r.ok) throw PcrFileError{path, r.error.refused ? 0 : r.error.line, qv::Latin1ToUtf8(r.error.message)};
+    qv::PcrFileResult r = qv::ReadPcrFile(path);
+    if (!r.ok) throw PcrFileError{path, r.line, qv::Latin1ToUtf8(r.message)};
     return Document{std::move(r.document)};
 }
 
 void WritePcrFile(const Document& d, const std::string& path) {
-    for (const std::string& refusal : {qv::PcrWordRefusal(d.doc), qv::PcrEditRefusal(d.doc)})
-        if (!refusal.empty()) throw py::value_error(qv::Latin1ToUtf8(refusal));
-    qv::TAtomicFile file;
-    std::string reason;
-    if (!file.Open(path, reason)) throw PcrFileError{path, 0, reason};
-    const std::string bytes = d.Bytes();
-    file.WriteRaw(bytes);
-    if (!file.Commit(reason)) throw PcrFileError{path, 0, reason};
+    const std::vector<std::string> problems = qv::SaveProblems(d.doc);
+    if (!problems.empty()) throw py::value_error(qv::Latin1ToUtf8(problems.front()));
+    const std::string error = qv::SavePcrFile(d.doc, path);
+    if (!error.empty()) throw PcrFileError{path, 0, error};
 }
 
 std::vector<std::string> Check(const Document& d) {
     std::vector<std::string> problems;
-    for (const std::string& p : {qv::PcrWordRefusal(d.doc), qv::PcrEditRefusal(d.doc)})
-        if (!p.empty()) problems.push_back(qv::Latin1ToUtf8(p));
+    for (const std::string& p : qv::SaveProblems(d.doc)) problems.push_back(qv::Latin1ToUtf8(p));
     return problems;
 }
 

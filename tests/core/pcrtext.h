@@ -1,10 +1,15 @@
 // Helpers for reading back what the PCR writer produced.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "form1.h"
+#include "pcrdocument.h"
 #include "textsink.h"
 
 namespace qv::test {
@@ -25,6 +30,32 @@ inline std::vector<std::string> PcrLines(const std::string& bytes) {
     }
     lines.push_back(bytes.substr(start));
     return lines;
+}
+
+// A document as WritePcr writes it.
+inline std::string DocumentBytes(const PcrDocument& doc) {
+    StringSink sink;
+    WritePcr(doc, sink);
+    return sink.Bytes();
+}
+
+// The bytes of a file.
+inline std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// How many lines of two texts differ, line by line (a line one text lacks counts).
+inline size_t LinesDiffering(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string la, lb;
+    size_t n = 0;
+    while (true) {
+        const bool ga = static_cast<bool>(std::getline(x, la)), gb = static_cast<bool>(std::getline(y, lb));
+        if (!ga && !gb) break;
+        if (ga != gb || la != lb) ++n;
+    }
+    return n;
 }
 
 }  // namespace qv::test

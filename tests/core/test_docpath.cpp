@@ -12,41 +12,17 @@
 #include "docpath.h"
 #include "numtext.h"
 #include "pcrdocument.h"
+#include "pcrtext.h"
 #include "textsink.h"
 
 namespace qv {
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Write(const PcrDocument& doc) {
-    StringSink sink;
-    WritePcr(doc, sink);
-    return sink.Bytes();
-}
-
-size_t LinesDiffering(const std::string& a, const std::string& b) {
-    std::istringstream x(a), y(b);
-    std::string la, lb;
-    size_t n = 0;
-    while (true) {
-        const bool ga = static_cast<bool>(std::getline(x, la)), gb = static_cast<bool>(std::getline(y, lb));
-        if (!ga && !gb) break;
-        if (ga != gb || la != lb) ++n;
-    }
-    return n;
-}
-
 TEST(DocPath, EveryValueOfEveryCorpusFileSetsInItsOneLine) {
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(QV_CORPUS_DIR) / "pcr")) {
         if (e.path().extension() != ".pcr") continue;
         SCOPED_TRACE(e.path().filename().string());
-        const std::string text = Slurp(e.path());
+        const std::string text = test::FileBytes(e.path());
         std::istringstream in(text);
         PcrReadResult r = ReadPcr(in);
         ASSERT_TRUE(r.ok);
@@ -59,7 +35,7 @@ TEST(DocPath, EveryValueOfEveryCorpusFileSetsInItsOneLine) {
             // Set to the value it shows: nothing changes.
             PcrDocument same = r.document;
             ASSERT_EQ(EditByPath(same, v.path + "=" + ShowDocValue(v)), "");
-            EXPECT_EQ(Write(same), text);
+            EXPECT_EQ(test::DocumentBytes(same), text);
             if (v.kind == PathKind::Text) continue;
             // Set to another value: one line changes, and reads back with it.
             PcrDocument edited = r.document;
@@ -73,8 +49,8 @@ TEST(DocPath, EveryValueOfEveryCorpusFileSetsInItsOneLine) {
                 })) << PcrEditRefusal(edited);
                 continue;
             }
-            const std::string saved = Write(edited);
-            EXPECT_EQ(LinesDiffering(text, saved), 1u);
+            const std::string saved = test::DocumentBytes(edited);
+            EXPECT_EQ(test::LinesDiffering(text, saved), 1u);
             std::istringstream again(saved);
             PcrReadResult back = ReadPcr(again);
             ASSERT_TRUE(back.ok) << back.error.Text();
@@ -119,14 +95,14 @@ namespace qv {
 namespace {
 
 PcrDocument Corpus(const char* name) {
-    std::istringstream in(Slurp(std::filesystem::path(QV_CORPUS_DIR) / "pcr" / name));
+    std::istringstream in(test::FileBytes(std::filesystem::path(QV_CORPUS_DIR) / "pcr" / name));
     PcrReadResult r = ReadPcr(in);
     EXPECT_TRUE(r.ok) << name;
     return r.document;
 }
 
 PcrDocument Reread(const PcrDocument& doc) {
-    std::istringstream in(Write(doc));
+    std::istringstream in(test::DocumentBytes(doc));
     PcrReadResult r = ReadPcr(in);
     EXPECT_TRUE(r.ok) << r.error.Text();
     return r.document;
@@ -142,17 +118,17 @@ TEST(DocPath, EditsKeepTheFileReadable) {
 
     PcrDocument ce = Corpus("pycrysfml-ce1.pcr");
     ASSERT_EQ(EditByPath(ce, "phases[1].cell.a=1e300"), "");
-    EXPECT_LT(Write(ce).size(), Write(Corpus("pycrysfml-ce1.pcr")).size() + 40);
+    EXPECT_LT(test::DocumentBytes(ce).size(), test::DocumentBytes(Corpus("pycrysfml-ce1.pcr")).size() + 40);
     EXPECT_EQ(Reread(ce).phases[0].a, 1e300);
     EXPECT_EQ(EditByPath(ce, "phases[1].cell.a*=1e308"), "phases[1].cell.a: the result is not a finite number");
     EXPECT_EQ(EditByPath(ce, "title=a\nb"), "title: a text holds no line end");
 
-    std::string bare = Slurp(std::filesystem::path(QV_CORPUS_DIR) / "pcr" / "pycrysfml-ce1.pcr");
+    std::string bare = test::FileBytes(std::filesystem::path(QV_CORPUS_DIR) / "pcr" / "pycrysfml-ce1.pcr");
     bare.replace(0, bare.find('\r'), "COMM");
     std::istringstream in(bare);
     PcrDocument comm = ReadPcr(in).document;
     ASSERT_EQ(EditByPath(comm, "title=Sample"), "");
-    EXPECT_EQ(Write(comm).substr(0, 13), "COMM Sample\r\n");
+    EXPECT_EQ(test::DocumentBytes(comm).substr(0, 13), "COMM Sample\r\n");
 
     // A file whose files line names no DAT file has no place for one.
     PcrDocument mn = Corpus("cryspy-Mnpyrol_30K_BS.pcr");

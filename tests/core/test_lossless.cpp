@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "cifdocument.h"
+#include "fakehost.h"
 #include "numtext.h"
 #include "pcrdocument.h"
+#include "pcrtext.h"
+#include "tempdir.h"
 #include "textsink.h"
 
 namespace qv {
@@ -15,22 +19,9 @@ namespace {
 
 const std::filesystem::path kPcrCorpus = std::filesystem::path(QV_CORPUS_DIR) / "pcr";
 
-std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 PcrReadResult Read(const std::string& text) {
     std::istringstream in(text);
     return ReadPcr(in);
-}
-
-std::string Write(const PcrDocument& doc) {
-    StringSink sink;
-    WritePcr(doc, sink);
-    return sink.Bytes();
 }
 
 std::vector<std::filesystem::path> CorpusFiles() {
@@ -46,13 +37,13 @@ TEST(Lossless, EveryCorpusFileOpensAndSavesUnchangedByteForByte) {
     ASSERT_GE(files.size(), 18u);
     for (const auto& f : files) {
         SCOPED_TRACE(f.filename().string());
-        const std::string text = Slurp(f);
+        const std::string text = test::FileBytes(f);
         PcrReadResult r = Read(text);
         if (!r.ok) {
             ADD_FAILURE() << r.error.Text();
             continue;
         }
-        EXPECT_EQ(Write(r.document), text);
+        EXPECT_EQ(test::DocumentBytes(r.document), text);
     }
 }
 
@@ -61,9 +52,6 @@ TEST(Lossless, EveryCorpusFileOpensAndSavesUnchangedByteForByte) {
 
 // Through the window: every corpus file opened and saved as it is gives its own bytes;
 // an edit of one value changes the one line that holds it, and the file opens with it.
-#include "fakehost.h"
-#include "pcrtext.h"
-#include "tempdir.h"
 
 namespace qv {
 namespace {
@@ -118,13 +106,13 @@ std::string Shown(TForm1& f, const std::string& name) {
 TEST(Lossless, ACodeChangeRewritesItsCodeLineAlone) {
     for (const auto& f : CorpusFiles()) {
         SCOPED_TRACE(f.filename().string());
-        const std::string text = Slurp(f);
+        const std::string text = test::FileBytes(f);
         PcrReadResult r = Read(text);
         ASSERT_TRUE(r.ok);
         if (r.document.phases[0].atoms.empty()) continue;
         PcrAtom& atom = r.document.phases[0].atoms[0];
         atom.codes[3] = atom.codes[3] == 91 ? 101 : 91;
-        const std::string saved = Write(r.document);
+        const std::string saved = test::DocumentBytes(r.document);
         const auto changed = ChangedLines(text, saved);
         ASSERT_EQ(changed.size(), 1u);
         EXPECT_NE(SplitLines(saved)[changed[0]].find(atom.codes[3] == 91 ? "91.00" : "101.00"), std::string::npos)
@@ -148,7 +136,7 @@ TEST(LosslessWindow, EveryCorpusFileSavesUnchangedAndEachEditChangesOneLine) {
     };
     for (const auto& f : CorpusFiles()) {
         SCOPED_TRACE(f.filename().string());
-        const std::string text = Slurp(f);
+        const std::string text = test::FileBytes(f);
         {
             test::FormFixture fx;
             ASSERT_TRUE(fx.form.OpenPcr(f.string()));
@@ -197,7 +185,7 @@ class Counts : public testing::TestWithParam<CountEdit> {};
 
 TEST_P(Counts, AddOrRemoveTheirLines) {
     const std::string path = (kPcrCorpus / "pycrysfml-dy.pcr").string();  // 38 points, 1 region, 2 phases
-    const std::string text = Slurp(path);
+    const std::string text = test::FileBytes(path);
     test::FormFixture fx;
     ASSERT_TRUE(fx.form.OpenPcr(path));
     GetParam().edit(fx.form);
@@ -209,7 +197,7 @@ TEST_P(Counts, AddOrRemoveTheirLines) {
     PcrReadResult r = Read(saved);
     ASSERT_TRUE(r.ok) << r.error.Text();
     GetParam().check(r.document);
-    EXPECT_EQ(Write(r.document), saved);
+    EXPECT_EQ(test::DocumentBytes(r.document), saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,7 +258,7 @@ class Refusals : public testing::TestWithParam<Refusal> {};
 
 TEST_P(Refusals, StopTheSaveAndSayWhy) {
     test::TempDir dir;
-    const std::string text = Slurp(kPcrCorpus / GetParam().file);
+    const std::string text = test::FileBytes(kPcrCorpus / GetParam().file);
     const std::string path = dir.Write("run.pcr", text);
     test::FormFixture fx;
     ASSERT_TRUE(fx.form.OpenPcr(path));
@@ -280,7 +268,7 @@ TEST_P(Refusals, StopTheSaveAndSayWhy) {
     ASSERT_EQ(fx.host.infos.size(), 1u);
     EXPECT_NE(fx.host.infos[0].first.find(GetParam().says), std::string::npos) << fx.host.infos[0].first;
     EXPECT_NE(fx.host.infos[0].first.find("Nothing was saved."), std::string::npos);
-    EXPECT_EQ(Slurp(path), text);
+    EXPECT_EQ(test::FileBytes(path), text);
     EXPECT_TRUE(fx.form.IsModified());
 }
 
@@ -338,7 +326,7 @@ TEST_P(BackgroundKinds, ReplaceTheirLines) {
     std::vector<std::string> notPlaced;
     const PcrDocument doc = fx.form.EditedDocument(&notPlaced);
     ASSERT_EQ(PcrEditRefusal(doc), "");
-    const std::string saved = Write(doc);
+    const std::string saved = test::DocumentBytes(doc);
     PcrReadResult again = Read(saved);
     ASSERT_TRUE(again.ok) << again.error.Text() << "\n" << saved;
     EXPECT_EQ(again.document.nba, GetParam().nba);
@@ -346,10 +334,14 @@ TEST_P(BackgroundKinds, ReplaceTheirLines) {
     for (size_t i = 0; i < GetParam().points.size(); ++i) EXPECT_EQ(again.document.background[i].a, GetParam().points[i].first);
     EXPECT_EQ(again.document.phases.size(), doc.phases.size());
     EXPECT_EQ(again.document.phases[0].a, doc.phases[0].a);
-    EXPECT_EQ(Write(again.document), saved);
+    EXPECT_EQ(test::DocumentBytes(again.document), saved);
     // Lines of the old kind are gone.
-    if (GetParam().nba == 0) EXPECT_EQ(saved.find("2Theta/TOF/E(Kev)   Background"), std::string::npos);
-    if (GetParam().nba > 0) EXPECT_EQ(saved.find("Background coefficients"), std::string::npos);
+    if (GetParam().nba == 0) {
+        EXPECT_EQ(saved.find("2Theta/TOF/E(Kev)   Background"), std::string::npos);
+    }
+    if (GetParam().nba > 0) {
+        EXPECT_EQ(saved.find("Background coefficients"), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BackgroundKinds,
@@ -368,14 +360,14 @@ namespace {
 // A changed value is written in its token's layout, also where that token has more
 // decimals than any value needs.
 TEST(Lossless, AValueWithMoreDecimalsThanNeededIsReplacedWhole) {
-    std::string text = Slurp(kPcrCorpus / "pycrysfml-ce1.pcr");
+    std::string text = test::FileBytes(kPcrCorpus / "pycrysfml-ce1.pcr");
     const std::string cell = "   5.412223   5.412223";
     ASSERT_NE(text.find(cell), std::string::npos);
     text.replace(text.find(cell), cell.size(), "   5.4122230000000000000000000001   5.412223");
     PcrReadResult r = Read(text);
     ASSERT_TRUE(r.ok);
     r.document.phases[0].a = 4.25;
-    const std::string saved = Write(r.document);
+    const std::string saved = test::DocumentBytes(r.document);
     EXPECT_NE(saved.find(" 4.25000000000000000   5.412223"), std::string::npos);
     EXPECT_EQ(Read(saved).document.phases[0].a, 4.25);
 }
@@ -385,7 +377,6 @@ TEST(Lossless, AValueWithMoreDecimalsThanNeededIsReplacedWhole) {
 
 // The CIF import without a window is the window's import, byte for byte; into an opened
 // file it changes the lines of the phase it fills.
-#include "cifdocument.h"
 
 namespace qv {
 namespace {
@@ -395,29 +386,29 @@ TEST(CifDocument, IsTheWindowsImport) {
         SCOPED_TRACE(cif);
         const std::string path = std::string(QV_CORPUS_DIR) + "/cif/" + cif;
         test::FormFixture fx;
-        ASSERT_TRUE(fx.form.ImportCif(Slurp(path), path));
+        ASSERT_TRUE(fx.form.ImportCif(test::FileBytes(path), path));
         const CifDocumentResult r = DocumentFromCif(path, nullptr, 1);
         ASSERT_TRUE(r.ok) << r.text;
-        EXPECT_EQ(Write(r.document), test::PcrBytes(fx.form));
+        EXPECT_EQ(test::DocumentBytes(r.document), test::PcrBytes(fx.form));
         EXPECT_EQ(r.text, fx.host.infos.back().first);
     }
 }
 
 TEST(CifDocument, FillsOnePhaseOfAnOpenedFile) {
     const std::string cif = std::string(QV_CORPUS_DIR) + "/cif/amcsd_0003397_NaCl.cif";
-    PcrReadResult templ = Read(Slurp(kPcrCorpus / "pycrysfml-dy.pcr"));
+    PcrReadResult templ = Read(test::FileBytes(kPcrCorpus / "pycrysfml-dy.pcr"));
     ASSERT_TRUE(templ.ok);
     const CifDocumentResult r = DocumentFromCif(cif, &templ.document, 1);
     ASSERT_TRUE(r.ok) << r.text;
     EXPECT_EQ(PcrEditRefusal(r.document), "");
-    const std::string saved = Write(r.document);
+    const std::string saved = test::DocumentBytes(r.document);
     PcrReadResult back = Read(saved);
     ASSERT_TRUE(back.ok) << back.error.Text();
     EXPECT_EQ(back.document.phases[0].spaceGroup, "F m -3 m");
     EXPECT_EQ(back.document.phases[0].atoms.size(), 2u);
     EXPECT_EQ(back.document.phases[1].atoms.size(), 7u);
     // Everything from phase 2 on is as it was.
-    const std::string text = Slurp(kPcrCorpus / "pycrysfml-dy.pcr");
+    const std::string text = test::FileBytes(kPcrCorpus / "pycrysfml-dy.pcr");
     const size_t phase2 = text.find("!  Data for PHASE number:   2");
     EXPECT_EQ(saved.substr(saved.find("!  Data for PHASE number:   2")), text.substr(phase2));
     // Phase 2 is magnetic: its atoms keep moment columns that a CIF does not give.
@@ -437,13 +428,13 @@ namespace {
 // A byte-order mark is kept but is no part of the title; a NUL byte refuses the file
 // with its line; a count that is not a whole number is refused, not read up to its point.
 TEST(Lossless, ByteOrderMarkNulAndCountsThatAreNoWholeNumbers) {
-    const std::string text = Slurp(kPcrCorpus / "pycrysfml-ce1.pcr");
+    const std::string text = test::FileBytes(kPcrCorpus / "pycrysfml-ce1.pcr");
     PcrReadResult bom = Read("\xEF\xBB\xBF" + text);
     ASSERT_TRUE(bom.ok) << bom.error.Text();
     EXPECT_EQ(bom.document.comment, " CeO2 CSIRO Test 25-143");
-    EXPECT_EQ(Write(bom.document), "\xEF\xBB\xBF" + text);
+    EXPECT_EQ(test::DocumentBytes(bom.document), "\xEF\xBB\xBF" + text);
     bom.document.comment = "CeO2";
-    EXPECT_EQ(Write(bom.document).substr(0, 14), "\xEF\xBB\xBF" "COMM CeO2\r\n");
+    EXPECT_EQ(test::DocumentBytes(bom.document).substr(0, 14), "\xEF\xBB\xBF" "COMM CeO2\r\n");
 
     std::string nul = text;
     nul.insert(nul.find("!Ipr"), std::string("x\0y\n", 4));

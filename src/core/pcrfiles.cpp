@@ -1,0 +1,83 @@
+// The PCR file use cases of the tools: read, check, save.
+#include "pcrfiles.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "atomicfile.h"
+#include "numtext.h"
+#include "textfile.h"
+#include "textsink.h"
+
+namespace qv {
+
+std::string PcrFileResult::Text() const {
+    return line > 0 ? file + ":" + FormatInt(line) + ": " + message : file + ": " + message;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& reason) {
+    TInputFile file;
+    if (!file.Open(path, reason)) return false;
+    std::istream in(&file);
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (file.Error()) {
+        reason = std::strerror(file.Error());
+        return false;
+    }
+    bytes = s.str();
+    return true;
+}
+
+PcrFileResult ReadPcrBytes(const std::string& bytes, const std::string& file) {
+    PcrFileResult result;
+    result.file = file;
+    std::istringstream in(bytes);
+    PcrReadResult r = ReadPcr(in);
+    if (!r.ok) {
+        result.line = r.error.refused ? 0 : r.error.line;
+        result.message = r.error.message;
+        return result;
+    }
+    result.ok = true;
+    result.document = std::move(r.document);
+    return result;
+}
+
+PcrFileResult ReadPcrFile(const std::string& path) {
+    std::string bytes, reason;
+    if (!ReadFileBytes(path, bytes, reason)) {
+        PcrFileResult result;
+        result.file = path;
+        result.message = reason;
+        return result;
+    }
+    return ReadPcrBytes(bytes, path);
+}
+
+std::vector<std::string> SaveProblems(const PcrDocument& doc) {
+    std::vector<std::string> problems;
+    for (std::string p : {PcrWordRefusal(doc), PcrEditRefusal(doc)})
+        if (!p.empty()) problems.push_back(std::move(p));
+    return problems;
+}
+
+std::string SavePcrFile(const PcrDocument& doc, const std::string& path, bool sync) {
+    const std::vector<std::string> problems = SaveProblems(doc);
+    if (!problems.empty()) return problems.front();
+    StringSink sink;
+    WritePcr(doc, sink);
+    TAtomicFile file(sync);
+    std::string reason;
+    if (!file.Open(path, reason)) return reason;
+    try {
+        file.WriteRaw(sink.Bytes());
+    } catch (const std::exception& e) {
+        file.Discard();
+        return e.what();
+    }
+    if (!file.Commit(reason)) return reason;
+    return {};
+}
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+// Opening and saving PCR files without a window: the reading, the checks a save makes and
+// the atomic write that the command-line tool and the Python module share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pcrdocument.h"
+
+namespace qv {
+
+struct PcrFileResult {
+    bool ok = false;
+    PcrDocument document;
+    std::string file;
+    int line = 0;  // 0: the file as a whole (cannot be opened, refused)
+    std::string message;
+    // "FILE:LINE: message", or "FILE: message" without a line.
+    std::string Text() const;
+};
+
+// The whole of a regular file, or false with the reason.
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& reason);
+
+// Reads the PCR file at path.
+PcrFileResult ReadPcrFile(const std::string& path);
+// Reads a PCR file's bytes; file names it in messages.
+PcrFileResult ReadPcrBytes(const std::string& bytes, const std::string& file);
+
+// What would stop a save of doc (atom words, edits an opened file cannot follow), one
+// text each; empty when it can be saved.
+std::vector<std::string> SaveProblems(const PcrDocument& doc);
+
+// Writes doc atomically at path: the whole new file or the old one. sync false: one of a
+// batch, whose caller syncs the file system at the end. Empty on success, else why not.
+std::string SavePcrFile(const PcrDocument& doc, const std::string& path, bool sync = true);
+
+}  // namespace qv
