@@ -21,6 +21,9 @@ expect() {  # expect CODE DESCRIPTION -- command...
   if [ "$got" -eq "$want" ]; then ok; else bad "$what: exit $got, expected $want"; cat "$work/err" >&2; fi
 }
 changed_lines() { diff "$1" "$2" | grep -c '^>'; }
+# Whether show lists a line; through a file, since grep -q ending a pipe early would make
+# pipefail report the writer's broken pipe.
+shows() { "$cli" show "$1" > "$work/shown" && grep -qx "$2" "$work/shown"; }
 
 expect 0 "--version" -- "$cli" --version
 grep -q '^quorvane-cli [0-9]' "$work/out" && ok || bad "--version printed $(cat "$work/out")"
@@ -45,8 +48,8 @@ assert all(isinstance(x, (int, float, str)) for x in v.values())
 assert list(v)[0] == "title"
 PY
 done
-"$cli" show "$corpus/pycrysfml-ce1.pcr" | grep -qx 'phases\[1\]\.cell\.a = 5\.412223' && ok || bad "show: cell a of ce1"
-"$cli" show "$corpus/pycrysfml-ce1.pcr" | grep -qx 'phases\[1\]\.atoms\[1\]\.biso\.code = 161' && ok || bad "show: Biso code of Ce"
+shows "$corpus/pycrysfml-ce1.pcr" 'phases\[1\]\.cell\.a = 5\.412223' && ok || bad "show: cell a of ce1"
+shows "$corpus/pycrysfml-ce1.pcr" 'phases\[1\]\.atoms\[1\]\.biso\.code = 161' && ok || bad "show: Biso code of Ce"
 
 # set: only the lines holding the edited values change, and the file opens with them.
 cp "$corpus/pycrysfml-ce1.pcr" "$work/ce1.pcr"
@@ -54,10 +57,10 @@ chmod u+w "$work/ce1.pcr"
 expect 0 "set three values" -- "$cli" set "$work/ce1.pcr" control.NCY=12 'phases[1].cell.a*=2' \
   'phases[1].atoms[2].x.code=21' -o "$work/ce1-set.pcr"
 [ "$(changed_lines "$corpus/pycrysfml-ce1.pcr" "$work/ce1-set.pcr")" -eq 3 ] && ok || bad "set changed other lines"
-"$cli" show "$work/ce1-set.pcr" | grep -qx 'control\.NCY = 12' && ok || bad "set: NCY not 12"
-"$cli" show "$work/ce1-set.pcr" | grep -qx 'phases\[1\]\.cell\.a = 10\.824446' && ok || bad "set: cell a not doubled"
+shows "$work/ce1-set.pcr" 'control\.NCY = 12' && ok || bad "set: NCY not 12"
+shows "$work/ce1-set.pcr" 'phases\[1\]\.cell\.a = 10\.824446' && ok || bad "set: cell a not doubled"
 expect 0 "set in place" -- "$cli" set "$work/ce1.pcr" control.NCY+=1
-"$cli" show "$work/ce1.pcr" | grep -qx 'control\.NCY = 7' && ok || bad "set in place: NCY not 7"
+shows "$work/ce1.pcr" 'control\.NCY = 7' && ok || bad "set in place: NCY not 7"
 cmp -s <(sed 14d "$work/ce1.pcr") <(sed 14d "$corpus/pycrysfml-ce1.pcr") && ok || bad "set in place changed other lines"
 expect 0 "set from stdin to stdout" -- sh -c "'$cli' set - control.NCY=3 -o - < '$corpus/pycrysfml-ce1.pcr' > '$work/piped.pcr'"
 [ "$(changed_lines "$corpus/pycrysfml-ce1.pcr" "$work/piped.pcr")" -eq 1 ] && ok || bad "set - -o - changed other lines"
@@ -91,7 +94,7 @@ expect 0 "batch" -- "$cli" batch --template "$corpus/pycrysfml-ce1.pcr" --data "
 grep -qx 'control\.NCY = 6' "$work/show20" && grep -qx 'phases\[1\]\.cell\.a = 5\.41' "$work/show20" &&
   grep -qx 'control\.Thmax = 140' "$work/show20" && grep -qx 'files\.dat = \.\./data/run_20K\.dat' "$work/show20" &&
   grep -qx 'files\.pcr = run_20K' "$work/show20" && grep -q '^title = .*run_20K$' "$work/show20" && ok || bad "batch: values of run_20K"
-"$cli" show "$work/series/out/run_30K.pcr" | grep -qx 'phases\[1\]\.cell\.a = 5\.412223' && ok || bad "batch: run_30K took a CSV row"
+shows "$work/series/out/run_30K.pcr" 'phases\[1\]\.cell\.a = 5\.412223' && ok || bad "batch: run_30K took a CSV row"
 [ "$(changed_lines "$corpus/pycrysfml-ce1.pcr" "$work/series/out/run_10K.pcr")" -eq 4 ] && ok || bad "batch changed other lines"
 # Two data files of one name would make one PCR file twice; the template is never overwritten.
 mkdir -p "$work/twice/a" "$work/twice/b"
@@ -112,9 +115,9 @@ expect 1 "batch without data" -- "$cli" batch --template "$corpus/pycrysfml-ce1.
 cif=$2/cif/amcsd_0003397_NaCl.cif
 expect 0 "from-cif" -- "$cli" from-cif "$cif" -o "$work/nacl.pcr"
 grep -q "Please check" "$work/err" && ok || bad "from-cif: no notes on stderr"
-"$cli" show "$work/nacl.pcr" | grep -qx 'phases\[1\]\.spaceGroup = F m -3 m' && ok || bad "from-cif: space group"
+shows "$work/nacl.pcr" 'phases\[1\]\.spaceGroup = F m -3 m' && ok || bad "from-cif: space group"
 expect 0 "from-cif into phase 1" -- "$cli" from-cif "$cif" --template "$corpus/pycrysfml-dy.pcr" --phase 1 -o "$work/dy-nacl.pcr"
-"$cli" show "$work/dy-nacl.pcr" | grep -qx 'phases\[1\]\.atoms\[2\]\.label = Cl' && ok || bad "from-cif: phase 1 atoms"
+shows "$work/dy-nacl.pcr" 'phases\[1\]\.atoms\[2\]\.label = Cl' && ok || bad "from-cif: phase 1 atoms"
 # Phase 2 is magnetic: its atoms keep moment columns a CIF does not give.
 expect 1 "from-cif into a magnetic phase" -- "$cli" from-cif "$cif" --template "$corpus/pycrysfml-dy.pcr" --phase 2 -o "$work/dy-mag.pcr"
 grep -q "cannot change its type" "$work/err" && ok || bad "from-cif into a magnetic phase: $(cat "$work/err")"
